@@ -1,0 +1,46 @@
+#pragma once
+// The floating state of a paste: the copied region follows the mouse over
+// one document's image, is fitted against it, optionally previewed in the
+// current blend mode, and is finally placed (keeping an undo copy) or dropped.
+// One instance, g_pasteLayer, serves every window.
+
+#include "CBlendSolver.h"
+#include "CLayerImage.h"
+#include "WinTypes.h"
+
+class CDC;
+class CImageBuffer;
+
+class CPasteLayer {
+public:
+    CPasteLayer(CBlendSolver* solver, bool preview);
+    CPasteLayer(const CPasteLayer&) = delete;
+    CPasteLayer& operator=(const CPasteLayer&) = delete;
+
+    // True once a region with at least one interior cell has been copied.
+    bool HasRegion() const;
+    // Whether the region, centred at the stored centre, lies inside the
+    // target; never true without a target.
+    bool IsInside() const;
+
+    // Repaint needed: false only when not armed.
+    bool MoveTo(const POINT& point);
+    bool Draw(CDC* pDC);
+    // False, and only the centre moves, when the region does not fit there.
+    bool PlaceAt(const POINT& point);
+    bool Cancel(const POINT& point);
+
+    // A document is closing: stop pointing at its images and stop pasting
+    // into it, so no later repaint reads freed pixels.
+    void ForgetTarget(const CImageBuffer* target, const CImageBuffer* backup);
+
+    CLayerImage m_layerImage;
+    CBlendSolver* m_pSolver;
+    CImageBuffer* m_pTarget = nullptr;
+    CImageBuffer* m_pBackup = nullptr;
+    bool m_bPreview;
+    bool m_bArmed = false;
+    BlendMode m_nMode = BLEND_SEAMLESS;
+};
+
+extern CPasteLayer g_pasteLayer;
