@@ -41,6 +41,9 @@ public:
     bool m_bPreview;
     bool m_bArmed = false;
     BlendMode m_nMode = BLEND_SEAMLESS;
+
+private:
+    void StoreCentre(const POINT& point);
 };
 
 extern CPasteLayer g_pasteLayer;

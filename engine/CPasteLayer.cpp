@@ -1,0 +1,91 @@
+#include "CPasteLayer.h"
+
+#include "CImageBuffer.h"
+
+#include <cstdint>
+
+CPasteLayer::CPasteLayer(CBlendSolver* solver, bool preview)
+    : m_pSolver(solver)
+    , m_bPreview(preview)
+{
+}
+
+bool CPasteLayer::HasRegion() const
+{
+    return m_pSolver && m_pSolver->m_nUnknowns != 0;
+}
+
+bool CPasteLayer::IsInside() const
+{
+    // A closed document leaves no target behind: nothing fits then.
+    if (!m_pTarget || !m_pSolver)
+        return false;
+    // 64 bits so that a centre near the end of the int range cannot wrap
+    // round into a false fit.
+    const std::int64_t x = m_layerImage.m_x;
+    const std::int64_t y = m_layerImage.m_y;
+    const std::int64_t halfWidth = m_pSolver->m_nWidth / 2;
+    const std::int64_t halfHeight = m_pSolver->m_nHeight / 2;
+    const CxImage& image = m_pTarget->m_image;
+    return x >= halfWidth && x + halfWidth < image.GetWidth()
+        && y >= halfHeight && y + halfHeight < image.GetHeight();
+}
+
+bool CPasteLayer::MoveTo(const POINT& point)
+{
+    if (!m_bArmed)
+        return false;
+    StoreCentre(point);
+    if (m_bPreview && IsInside())
+        m_pSolver->Compose(&m_layerImage, m_nMode, m_pTarget, &point);
+    return true;
+}
+
+bool CPasteLayer::Draw(CDC* pDC)
+{
+    if (!m_pSolver)
+        return true;
+    m_pSolver->DrawOutline(pDC, m_layerImage.m_x, m_layerImage.m_y);
+    if (m_bPreview && !m_layerImage.m_bEmpty && IsInside())
+        m_layerImage.DrawCentred(pDC);
+    return true;
+}
+
+bool CPasteLayer::PlaceAt(const POINT& point)
+{
+    StoreCentre(point);
+    if (!IsInside())
+        return false;
+    m_bArmed = false;
+    // Composed before the target changes, so the blend sees the image as it
+    // was before this placement.
+    m_pSolver->Compose(&m_layerImage, m_nMode, m_pTarget, &point);
+    if (m_pBackup)
+        m_pBackup->Assign(*m_pTarget);
+    m_layerImage.CompositeInto(m_pTarget, point.x, point.y);
+    return true;
+}
+
+bool CPasteLayer::Cancel(const POINT&)
+{
+    m_bArmed = false;
+    m_layerImage.Reset();
+    return true;
+}
+
+void CPasteLayer::ForgetTarget(const CImageBuffer* target, const CImageBuffer* backup)
+{
+    const bool targetIsTheirs = target && m_pTarget == target;
+    const bool backupIsTheirs = backup && m_pBackup == backup;
+    if (!targetIsTheirs && !backupIsTheirs)
+        return;
+    m_pTarget = nullptr;
+    m_pBackup = nullptr;
+    m_bArmed = false;
+}
+
+void CPasteLayer::StoreCentre(const POINT& point)
+{
+    m_layerImage.m_x = point.x;
+    m_layerImage.m_y = point.y;
+}
