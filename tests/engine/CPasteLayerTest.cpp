@@ -1,0 +1,366 @@
+#include "CPasteLayer.h"
+
+#include "CBlendSolver.h"
+#include "LayerTestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+using namespace layertest;
+
+namespace {
+
+constexpr COLORREF kGrey = RGB(30, 30, 30);
+
+// The source colour of grid cell (x, y): distinct per cell, so a placement
+// that lands one pixel off shows up.
+COLORREF SourceColour(int x, int y)
+{
+    return RGB(BYTE(100 + x), BYTE(150 + y), 50);
+}
+
+// What a copy of a width x height rectangle leaves in the solver: a ring of
+// boundary cells around interior cells, outline and origin of a rectangle
+// whose top-left source pixel is (0, 0).
+void CopyRectangle(CBlendSolver& solver, int width, int height)
+{
+    solver.ResizeGrid(width, height);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            const COLORREF c = SourceColour(x, y);
+            RGBQUAD colour;
+            colour.rgbRed = GetRValue(c);
+            colour.rgbGreen = GetGValue(c);
+            colour.rgbBlue = GetBValue(c);
+            solver.SetCellRGB(x, y, edge ? CELL_BOUNDARY : CELL_INTERIOR, &colour);
+        }
+    }
+    solver.SetOutline({{0, 0}, {0, height - 1}, {width - 1, height - 1}, {width - 1, 0}, {0, 0}});
+    solver.m_ptOrigin = {width / 2, height / 2};
+    solver.BuildMatrix();
+}
+
+std::vector<COLORREF> Snapshot(const CImageBuffer& buffer)
+{
+    std::vector<COLORREF> pixels;
+    for (int x = 0; x < buffer.m_image.GetWidth(); ++x)
+        for (int y = 0; y < buffer.m_image.GetHeight(); ++y)
+            pixels.push_back(PixelAt(buffer.m_image, x, y));
+    return pixels;
+}
+
+// One document's two buffers and a paste layer armed over them, composing
+// in Normal so that no solve is needed.
+class PasteLayerTest : public testing::Test {
+protected:
+    PasteLayerTest()
+    {
+        FillImage(target, 20, 20, kGrey);
+        layer.m_pTarget = &target;
+        layer.m_pBackup = &backup;
+        layer.m_nMode = BLEND_NORMAL;
+    }
+
+    void Arm(bool preview)
+    {
+        layer.m_bPreview = preview;
+        layer.m_layerImage.Reset();
+        layer.m_bArmed = true;
+    }
+
+    // A w x h region floating with its preview composed at centre.
+    void FloatPreview(int w, int h, POINT centre)
+    {
+        CopyRectangle(solver, w, h);
+        Arm(true);
+        layer.MoveTo(centre);
+        ASSERT_FALSE(layer.m_layerImage.m_bEmpty);
+    }
+
+    // True when every interior cell of a w x h region centred at (cx, cy)
+    // shows its source colour in image and every ring cell shows ring.
+    static void ExpectRegionAt(const CImageBuffer& image, int w, int h, POINT centre, COLORREF ring)
+    {
+        const int left = centre.x - w / 2;
+        const int top = centre.y - h / 2;
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) {
+                const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+                EXPECT_EQ(PixelAt(image.m_image, left + x, top + y), edge ? ring : SourceColour(x, y))
+                    << "cell " << x << "," << y;
+            }
+        }
+    }
+
+    CBlendSolver solver;
+    CPasteLayer layer{&solver, false};
+    CImageBuffer target;
+    CImageBuffer backup;
+};
+
+} // namespace
+
+TEST(CPasteLayerStart, StartsIdleWithoutTargetInSeamlessMode)
+{
+    CBlendSolver solver;
+    CPasteLayer layer(&solver, false);
+    EXPECT_EQ(layer.m_pSolver, &solver);
+    EXPECT_EQ(layer.m_pTarget, nullptr);
+    EXPECT_EQ(layer.m_pBackup, nullptr);
+    EXPECT_FALSE(layer.m_bPreview);
+    EXPECT_FALSE(layer.m_bArmed);
+    EXPECT_EQ(layer.m_nMode, BLEND_SEAMLESS);
+    EXPECT_TRUE(layer.m_layerImage.m_bEmpty);
+    EXPECT_FALSE(layer.IsInside());
+}
+
+TEST_F(PasteLayerTest, HasRegionOnlyAfterACopyWithInteriorCells)
+{
+    EXPECT_FALSE(layer.HasRegion());
+    CopyRectangle(solver, 3, 3);
+    EXPECT_TRUE(layer.HasRegion());
+    CopyRectangle(solver, 2, 5);   // all ring, nothing inside
+    EXPECT_FALSE(layer.HasRegion());
+    EXPECT_FALSE(CPasteLayer(nullptr, false).HasRegion());
+}
+
+// Even sizes need one free column (row) beyond the footprint; odd sizes fit
+// exactly. A 0 x 0 image, a document with no picture, takes nothing.
+struct FitCase {
+    int regionWidth;
+    int regionHeight;
+    int imageWidth;
+    int imageHeight;
+    POINT centre;
+    bool fits;
+};
+
+class PasteLayerFit : public testing::TestWithParam<FitCase> {};
+
+TEST_P(PasteLayerFit, FitsOnlyWhereTheFootprintLiesInsideTheImage)
+{
+    const FitCase& c = GetParam();
+    CBlendSolver solver;
+    solver.ResizeGrid(c.regionWidth, c.regionHeight);
+    CImageBuffer target;
+    FillImage(target, c.imageWidth, c.imageHeight, kGrey);
+    CPasteLayer layer(&solver, false);
+    layer.m_pTarget = &target;
+    layer.m_layerImage.m_x = c.centre.x;
+    layer.m_layerImage.m_y = c.centre.y;
+    EXPECT_EQ(layer.IsInside(), c.fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PasteLayerFit, testing::Values(
+    FitCase{4, 3, 4, 9, {2, 4}, false},
+    FitCase{4, 3, 4, 9, {1, 4}, false},
+    FitCase{4, 3, 5, 9, {2, 4}, true},
+    FitCase{4, 3, 5, 9, {1, 4}, false},
+    FitCase{4, 3, 5, 9, {3, 4}, false},
+    FitCase{3, 3, 3, 9, {1, 4}, true},
+    FitCase{3, 3, 3, 9, {0, 4}, false},
+    FitCase{3, 3, 3, 9, {2, 4}, false},
+    FitCase{3, 4, 9, 4, {4, 2}, false},
+    FitCase{3, 4, 9, 5, {4, 2}, true},
+    FitCase{3, 4, 9, 5, {4, 1}, false},
+    FitCase{3, 3, 9, 3, {4, 1}, true},
+    FitCase{3, 3, 9, 3, {4, 2}, false},
+    FitCase{3, 3, 0, 0, {0, 0}, false},
+    FitCase{3, 3, 0, 0, {1, 1}, false},
+    FitCase{3, 3, 9, 9, {-1, 4}, false},
+    FitCase{3, 3, 9, 9, {INT_MAX, 4}, false},
+    FitCase{3, 3, 9, 9, {4, INT_MAX}, false}));
+
+TEST_F(PasteLayerTest, MoveToDoesNothingUnlessArmed)
+{
+    CopyRectangle(solver, 5, 5);
+    layer.m_bPreview = true;
+    layer.m_layerImage.m_x = 3;
+    layer.m_layerImage.m_y = 4;
+
+    EXPECT_FALSE(layer.MoveTo({10, 10}));
+    EXPECT_EQ(layer.m_layerImage.m_x, 3);
+    EXPECT_EQ(layer.m_layerImage.m_y, 4);
+    EXPECT_TRUE(layer.m_layerImage.m_bEmpty);
+}
+
+TEST_F(PasteLayerTest, WithoutPreviewOnlyThePlacementComposes)
+{
+    CopyRectangle(solver, 5, 5);
+    Arm(false);
+
+    EXPECT_TRUE(layer.MoveTo({10, 10}));
+    EXPECT_EQ(layer.m_layerImage.m_x, 10);
+    EXPECT_EQ(layer.m_layerImage.m_y, 10);
+    EXPECT_TRUE(layer.m_layerImage.m_bEmpty);
+
+    Surface surface(20, 20, kGrey);
+    EXPECT_TRUE(layer.Draw(&surface.dc));
+    EXPECT_EQ(surface.dc.GetPixel(10, 10), kGrey) << "no preview image without preview";
+
+    EXPECT_TRUE(layer.PlaceAt({10, 10}));
+    EXPECT_FALSE(layer.m_layerImage.m_bEmpty);
+    EXPECT_FALSE(layer.m_bArmed);
+}
+
+TEST_F(PasteLayerTest, PreviewShowsTheImageOnlyWhereTheRegionFits)
+{
+    FloatPreview(5, 5, {10, 10});
+    Surface fitting(20, 20, kGrey);
+    layer.Draw(&fitting.dc);
+    EXPECT_EQ(fitting.dc.GetPixel(10, 10), SourceColour(2, 2));
+    EXPECT_EQ(fitting.dc.GetPixel(9, 11), SourceColour(1, 3));
+
+    layer.MoveTo({1, 10});
+    EXPECT_EQ(layer.m_layerImage.m_x, 1);
+    Surface clipped(20, 20, kGrey);
+    layer.Draw(&clipped.dc);
+    EXPECT_EQ(clipped.dc.GetPixel(1, 10), kGrey) << "a built image is not shown where it does not fit";
+}
+
+TEST_F(PasteLayerTest, FailedPlacementMovesOnlyTheCentre)
+{
+    CopyRectangle(solver, 5, 5);
+    Arm(false);
+    FillImage(backup, 20, 20, RGB(1, 2, 3));
+    const std::vector<COLORREF> targetBefore = Snapshot(target);
+    const std::vector<COLORREF> backupBefore = Snapshot(backup);
+
+    EXPECT_FALSE(layer.PlaceAt({18, 10}));
+    EXPECT_TRUE(layer.m_bArmed);
+    EXPECT_EQ(layer.m_layerImage.m_x, 18);
+    EXPECT_EQ(layer.m_layerImage.m_y, 10);
+    EXPECT_TRUE(layer.m_layerImage.m_bEmpty);
+    EXPECT_EQ(Snapshot(target), targetBefore);
+    EXPECT_EQ(Snapshot(backup), backupBefore);
+}
+
+TEST_F(PasteLayerTest, EmptyTargetTakesNoPlacementAndNoPreview)
+{
+    CopyRectangle(solver, 3, 3);
+    CImageBuffer empty;
+    layer.m_pTarget = &empty;
+    Arm(true);
+
+    EXPECT_TRUE(layer.MoveTo({1, 1}));
+    EXPECT_TRUE(layer.m_layerImage.m_bEmpty);
+    EXPECT_FALSE(layer.PlaceAt({1, 1}));
+    EXPECT_TRUE(layer.m_bArmed);
+}
+
+// Each placement keeps exactly the image as it was just before it. The two
+// footprints of a case do not overlap.
+struct PlacementCase {
+    int width;
+    int height;
+    POINT first;
+    POINT second;
+};
+
+class PasteLayerPlacement : public PasteLayerTest, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(PasteLayerPlacement, WritesTheInteriorAndKeepsTheImageBefore)
+{
+    const PlacementCase& c = GetParam();
+    CopyRectangle(solver, c.width, c.height);
+    const std::vector<COLORREF> original = Snapshot(target);
+
+    Arm(false);
+    ASSERT_TRUE(layer.PlaceAt(c.first));
+    ExpectRegionAt(target, c.width, c.height, c.first, kGrey);
+    EXPECT_EQ(Snapshot(backup), original);
+    EXPECT_FALSE(backup.m_bEmpty);
+    const std::vector<COLORREF> afterFirst = Snapshot(target);
+
+    Arm(false);
+    ASSERT_TRUE(layer.PlaceAt(c.second));
+    ExpectRegionAt(target, c.width, c.height, c.second, kGrey);
+    EXPECT_EQ(Snapshot(backup), afterFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PasteLayerPlacement, testing::Values(
+    PlacementCase{5, 5, {4, 4}, {14, 13}},
+    PlacementCase{4, 6, {2, 3}, {16, 10}},
+    PlacementCase{3, 3, {1, 1}, {18, 18}}));
+
+TEST_F(PasteLayerTest, ModeChosenWhileArmedIsTheOneComposed)
+{
+    // A uniform source on a uniform target: Normal keeps the source colour,
+    // Seamless takes the target's.
+    const COLORREF source = RGB(200, 100, 0);
+    solver.ResizeGrid(3, 3);
+    RGBQUAD colour;
+    colour.rgbRed = GetRValue(source);
+    colour.rgbGreen = GetGValue(source);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y)
+            solver.SetCellRGB(x, y, (x == 1 && y == 1) ? CELL_INTERIOR : CELL_BOUNDARY, &colour);
+    solver.BuildMatrix();
+
+    const struct {
+        BlendMode mode;
+        COLORREF placed;
+    } cases[] = {{BLEND_NORMAL, source}, {BLEND_SEAMLESS, kGrey}};
+    for (const auto& c : cases) {
+        FillImage(target, 9, 9, kGrey);
+        Arm(false);
+        layer.m_nMode = c.mode;
+        ASSERT_TRUE(layer.PlaceAt({4, 4}));
+        EXPECT_EQ(PixelAt(target.m_image, 4, 4), c.placed) << "mode " << int(c.mode);
+    }
+}
+
+TEST_F(PasteLayerTest, CancelDropsTheLayerWhetherArmedOrNot)
+{
+    FloatPreview(5, 5, {10, 10});
+
+    EXPECT_TRUE(layer.Cancel({0, 0}));
+    EXPECT_FALSE(layer.m_bArmed);
+    EXPECT_TRUE(layer.m_layerImage.m_bEmpty);
+    EXPECT_EQ(layer.m_layerImage.m_x, 10) << "the point given to Cancel is not a centre";
+    EXPECT_TRUE(layer.Cancel({0, 0}));
+    EXPECT_FALSE(layer.m_bArmed);
+}
+
+// A document closed while the layer still points at its images: nothing of
+// it may be read again, also from another window's repaint.
+TEST_F(PasteLayerTest, ForgettingAClosedDocumentStopsEveryUseOfIt)
+{
+    FloatPreview(5, 5, {10, 10});
+
+    CImageBuffer otherCurrent;
+    CImageBuffer otherBackup;
+    layer.ForgetTarget(&otherCurrent, &otherBackup);
+    EXPECT_EQ(layer.m_pTarget, &target) << "another document's close changes nothing";
+    EXPECT_TRUE(layer.m_bArmed);
+
+    layer.ForgetTarget(&target, &backup);
+    EXPECT_EQ(layer.m_pTarget, nullptr);
+    EXPECT_EQ(layer.m_pBackup, nullptr);
+    EXPECT_FALSE(layer.m_bArmed);
+    EXPECT_FALSE(layer.IsInside());
+
+    Surface surface(20, 20, kGrey);
+    EXPECT_TRUE(layer.Draw(&surface.dc));
+    EXPECT_EQ(surface.dc.GetPixel(10, 10), kGrey);
+
+    layer.m_bArmed = true;
+    EXPECT_FALSE(layer.PlaceAt({10, 10}));
+    EXPECT_TRUE(layer.m_bArmed);
+}
+
+// A Copy in another window replaces the region while a larger layer image
+// floats: the placement follows the new region and stays inside the image.
+TEST_F(PasteLayerTest, PlacementAfterARegionChangeUsesTheNewRegion)
+{
+    FloatPreview(9, 9, {10, 10});
+    ASSERT_EQ(layer.m_layerImage.m_image.GetWidth(), 9);
+
+    CopyRectangle(solver, 3, 3);
+    FillImage(target, 3, 3, kGrey);
+    ASSERT_TRUE(layer.PlaceAt({1, 1}));
+    ExpectRegionAt(target, 3, 3, {1, 1}, kGrey);
+}
