@@ -4,12 +4,15 @@
 // One instance, g_blendSolver, serves every window.
 
 #include "BlendCell.h"
+#include "CSparseCholesky.h"
 #include "CcsMatrix.h"
 #include "WinTypes.h"
 
+#include <cstdint>
 #include <vector>
 
 class CDC;
+class CxImage;
 class CImageBuffer;
 class CLayerImage;
 
@@ -28,11 +31,23 @@ public:
     void SetCell(int x, int y, signed char kind, unsigned char red, unsigned char green, unsigned char blue);
     void SetCellRGB(int x, int y, signed char kind, const RGBQUAD* colour);
 
+    // Builds the lower triangle of the region's Laplacian and returns the
+    // number of stored entries. A grid whose interior cells are not numbered
+    // 0, 1, 2, ... in column order gets an empty matrix; a grid whose interior
+    // touches its edge or an outside cell gets a matrix but cannot be composed.
     int BuildMatrix();
     void FreeMatrix();
 
+    // Writes the layer's centre and its image for the mode. Seamless and
+    // Engrave factor the region's matrix at the first call after BuildMatrix
+    // and reuse the factor afterwards. When the region cannot be blended
+    // there (a broken grid, a footprint outside the target, a failed solve)
+    // the layer becomes transparent at the grid's size.
     void Compose(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT* pos);
     bool DrawOutline(CDC* pDC, int x, int y) const;
+
+    // A solved channel value as a pixel byte: rounded half up, clamped to 0..255.
+    static BYTE ToChannel(double value);
 
     POINT m_ptOrigin{};
     POINT* m_pOutline = nullptr;
@@ -42,6 +57,37 @@ public:
     int m_nHeight = 0;
     int m_nUnknowns = 0;
     CcsMatrix m_matrix;
+
+private:
+    // An interior cell as the right-hand sides need it, kept in unknown order.
+    struct InteriorCell {
+        int x;
+        int y;
+        int boundaryCount;            // neighbours on the boundary: each adds the target under the cell
+        std::int16_t guidance[3];     // red, green, blue: sum of g(p) - g(q) over the neighbours
+    };
+
+    bool GridMatchesSize() const;
+    bool NumberingIsSequential() const;
+    bool InteriorIsRinged() const;
+    int FillMatrix();
+    bool PrepareComposition();
+
+    bool LayerHasGridSize(const CLayerImage* layer) const;
+    void ComposeNormal(CLayerImage* layer) const;
+    bool FootprintInside(const CImageBuffer* target, const POINT& pos) const;
+    void BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos);
+    bool SolveRegion();
+    void WriteSolution(CLayerImage* layer) const;
+    void MakeTransparent(CLayerImage* layer) const;
+    void EnsureLayerSize(CLayerImage* layer) const;
+
+    // Set by BuildMatrix when the grid keeps its promises; cleared by any change to the grid.
+    bool m_bComposable = false;
+    std::vector<InteriorCell> m_interior;
+    std::vector<double> m_rhs;        // three planes of n values: red, green, blue
+    std::vector<double> m_solution;   // same layout
+    CSparseCholesky m_cholesky;       // holds the factor of m_matrix once a compose needed it
 };
 
 extern CBlendSolver g_blendSolver;

@@ -1,0 +1,408 @@
+#include "CBlendSolver.h"
+
+#include "CDC.h"
+#include "CImageBuffer.h"
+#include "CLayerImage.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+struct Offset {
+    int dx;
+    int dy;
+};
+
+// Left, above, below, right: the order in which a cell's neighbours add
+// their differences to the right-hand sides.
+constexpr Offset NEIGHBOUR_OFFSETS[4] = {{-1, 0}, {0, -1}, {0, +1}, {+1, 0}};
+
+// Engrave's guidance for one pair of neighbours: the stronger difference,
+// the target's on a tie.
+int StrongerDifference(int source, int target)
+{
+    return std::abs(source) > std::abs(target) ? source : target;
+}
+
+} // namespace
+
+CBlendSolver::CBlendSolver() = default;
+
+CBlendSolver::~CBlendSolver()
+{
+    delete[] m_pOutline;
+    FreeMatrix();
+}
+
+void CBlendSolver::ResizeGrid(int w, int h)
+{
+    w = w < 0 ? 0 : w;
+    h = h < 0 ? 0 : h;
+    m_nWidth = w;
+    m_nHeight = h;
+    m_nUnknowns = 0;
+    m_bComposable = false;
+
+    m_grid.clear();
+    m_grid.reserve(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        m_grid.emplace_back();
+        m_grid.back().reserve(static_cast<size_t>(h));
+        m_grid.back().resize(static_cast<size_t>(h));
+    }
+}
+
+void CBlendSolver::SetOutline(const std::vector<POINT>& points)
+{
+    delete[] m_pOutline;
+    m_pOutline = new (std::nothrow) POINT[points.size()];
+    m_nOutline = m_pOutline ? static_cast<int>(points.size()) : 0;
+    for (int i = 0; i < m_nOutline; ++i)
+        m_pOutline[i] = points[static_cast<size_t>(i)];
+}
+
+void CBlendSolver::SetCell(int x, int y, signed char kind, unsigned char red, unsigned char green,
+                           unsigned char blue)
+{
+    BlendCell& cell = m_grid[static_cast<size_t>(x)][static_cast<size_t>(y)];
+    switch (kind) {
+    case CELL_OUTSIDE:
+        cell.index = CELL_OUTSIDE;
+        break;
+    case CELL_BOUNDARY:
+        cell = {red, green, blue, CELL_BOUNDARY};
+        break;
+    case CELL_INTERIOR:
+        cell = {red, green, blue, m_nUnknowns++};
+        break;
+    default:
+        return;
+    }
+    m_bComposable = false;   // the matrix, if any, no longer describes this grid
+}
+
+void CBlendSolver::SetCellRGB(int x, int y, signed char kind, const RGBQUAD* colour)
+{
+    if (kind == CELL_OUTSIDE) {
+        SetCell(x, y, kind, 0, 0, 0);
+        return;
+    }
+    SetCell(x, y, kind, colour->rgbRed, colour->rgbGreen, colour->rgbBlue);
+}
+
+// ---------------------------------------------------------------------------
+// The region's matrix
+
+void CBlendSolver::FreeMatrix()
+{
+    m_cholesky.Release();   // a factor never outlives the matrix it was made from
+    m_bComposable = false;
+    delete[] m_matrix.colptr;
+    delete[] m_matrix.rowind;
+    delete[] m_matrix.values;
+    m_matrix = CcsMatrix{};
+}
+
+int CBlendSolver::BuildMatrix()
+{
+    FreeMatrix();
+    const bool numbered = GridMatchesSize() && NumberingIsSequential();
+    const int n = numbered ? m_nUnknowns : 0;
+    const size_t capacity = 3 * static_cast<size_t>(n);
+
+    m_matrix.colptr = new (std::nothrow) int[static_cast<size_t>(n) + 1];
+    m_matrix.rowind = new (std::nothrow) int[capacity];
+    m_matrix.values = new (std::nothrow) double[capacity];
+    if (!m_matrix.colptr || !m_matrix.rowind || !m_matrix.values) {
+        FreeMatrix();
+        return 0;
+    }
+    m_matrix.n = n;
+    m_matrix.m = n;
+    m_matrix.flags = CCS_SYMMETRIC_LOWER;
+    m_matrix.colptr[0] = 0;
+
+    const int entries = numbered ? FillMatrix() : 0;
+    m_bComposable = numbered && InteriorIsRinged() && PrepareComposition();
+    return entries;
+}
+
+bool CBlendSolver::GridMatchesSize() const
+{
+    if (m_nWidth < 0 || m_nHeight < 0 || m_grid.size() != static_cast<size_t>(m_nWidth))
+        return false;
+    for (const auto& column : m_grid) {
+        if (column.size() != static_cast<size_t>(m_nHeight))
+            return false;
+    }
+    return true;
+}
+
+// Column order numbering is what makes every stored entry fall on or below
+// the diagonal, and what keeps each number inside the matrix.
+bool CBlendSolver::NumberingIsSequential() const
+{
+    int next = 0;
+    for (const auto& column : m_grid) {
+        for (const BlendCell& cell : column) {
+            if (cell.index < 0)
+                continue;
+            if (cell.index != next)
+                return false;
+            ++next;
+        }
+    }
+    return next == m_nUnknowns;
+}
+
+// Every interior cell away from the grid's edge with no outside neighbour:
+// then all four neighbours can be read, and each has a known colour.
+bool CBlendSolver::InteriorIsRinged() const
+{
+    for (int x = 0; x < m_nWidth; ++x) {
+        for (int y = 0; y < m_nHeight; ++y) {
+            if (m_grid[x][y].index < 0)
+                continue;
+            if (x == 0 || y == 0 || x == m_nWidth - 1 || y == m_nHeight - 1)
+                return false;
+            for (const Offset& o : NEIGHBOUR_OFFSETS) {
+                if (m_grid[x + o.dx][y + o.dy].index == CELL_OUTSIDE)
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// One pass in unknown order; a neighbour beyond the grid counts as not interior.
+int CBlendSolver::FillMatrix()
+{
+    int e = 0;
+    for (int x = 0; x < m_nWidth; ++x) {
+        for (int y = 0; y < m_nHeight; ++y) {
+            const int k = m_grid[x][y].index;
+            if (k < 0)
+                continue;
+            m_matrix.colptr[k] = e;
+            m_matrix.rowind[e] = k;
+            m_matrix.values[e++] = 4.0;
+            const int below = y + 1 < m_nHeight ? m_grid[x][y + 1].index : CELL_OUTSIDE;
+            if (below >= 0) {
+                m_matrix.rowind[e] = below;
+                m_matrix.values[e++] = -1.0;
+            }
+            const int right = x + 1 < m_nWidth ? m_grid[x + 1][y].index : CELL_OUTSIDE;
+            if (right >= 0) {
+                m_matrix.rowind[e] = right;
+                m_matrix.values[e++] = -1.0;
+            }
+        }
+    }
+    m_matrix.colptr[m_matrix.n] = e;
+    return e;
+}
+
+// Everything a compose needs from the grid that does not depend on the
+// target, worked out once per region.
+bool CBlendSolver::PrepareComposition()
+{
+    const size_t n = static_cast<size_t>(m_nUnknowns);
+    try {
+        m_interior.clear();
+        m_interior.reserve(n);
+        m_rhs.assign(3 * n, 0.0);
+        m_solution.assign(3 * n, 0.0);
+    } catch (const std::bad_alloc&) {
+        m_interior = {};
+        m_rhs = {};
+        m_solution = {};
+        return false;
+    }
+
+    for (int x = 0; x < m_nWidth; ++x) {
+        for (int y = 0; y < m_nHeight; ++y) {
+            const BlendCell& p = m_grid[x][y];
+            if (p.index < 0)
+                continue;
+            InteriorCell cell{x, y, 0, {0, 0, 0}};
+            for (const Offset& o : NEIGHBOUR_OFFSETS) {
+                const BlendCell& q = m_grid[x + o.dx][y + o.dy];
+                if (q.index == CELL_BOUNDARY)
+                    ++cell.boundaryCount;
+                cell.guidance[0] += static_cast<std::int16_t>(p.red - q.red);
+                cell.guidance[1] += static_cast<std::int16_t>(p.green - q.green);
+                cell.guidance[2] += static_cast<std::int16_t>(p.blue - q.blue);
+            }
+            m_interior.push_back(cell);
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Composition
+
+void CBlendSolver::Compose(CLayerImage* layer, BlendMode mode, const CImageBuffer* target,
+                           const POINT* pos)
+{
+    layer->m_x = pos->x;
+    layer->m_y = pos->y;
+
+    if (mode == BLEND_NORMAL && GridMatchesSize()) {
+        ComposeNormal(layer);
+        return;
+    }
+    const bool blendable = mode != BLEND_NORMAL && m_bComposable && GridMatchesSize()
+                           && FootprintInside(target, *pos);
+    if (blendable)
+        BuildRightHandSides(mode, target->m_image, *pos);
+    const bool solved = blendable && SolveRegion();
+
+    EnsureLayerSize(layer);
+    if (solved)
+        WriteSolution(layer);
+    else
+        MakeTransparent(layer);   // never pixels from an unfilled solution
+}
+
+BYTE CBlendSolver::ToChannel(double value)
+{
+    const double rounded = value + 0.5;
+    if (!(rounded >= 1.0))   // below 0.5, and NaN
+        return 0;
+    if (rounded >= 255.0)
+        return 255;
+    return static_cast<BYTE>(static_cast<int>(rounded));
+}
+
+bool CBlendSolver::LayerHasGridSize(const CLayerImage* layer) const
+{
+    return layer->m_image.GetWidth() == m_nWidth && layer->m_image.GetHeight() == m_nHeight;
+}
+
+// A layer built for an earlier region of another size is rebuilt, so that
+// every cell has its pixel and no write falls outside the layer.
+void CBlendSolver::EnsureLayerSize(CLayerImage* layer) const
+{
+    if (layer->m_bEmpty || !LayerHasGridSize(layer))
+        layer->Create(static_cast<DWORD>(m_nWidth), static_cast<DWORD>(m_nHeight));
+}
+
+// The source colours do not depend on position or target, so a built layer
+// of the right size already is the answer.
+void CBlendSolver::ComposeNormal(CLayerImage* layer) const
+{
+    if (!layer->m_bEmpty && LayerHasGridSize(layer))
+        return;
+    EnsureLayerSize(layer);
+    for (int x = 0; x < m_nWidth; ++x) {
+        for (int y = 0; y < m_nHeight; ++y) {
+            const BlendCell& cell = m_grid[x][y];
+            layer->SetPixel(x, y, cell.index >= 0, cell.red, cell.green, cell.blue);
+        }
+    }
+}
+
+bool CBlendSolver::FootprintInside(const CImageBuffer* target, const POINT& pos) const
+{
+    if (!target || !target->m_image.IsValid())
+        return false;
+    const long long left = static_cast<long long>(pos.x) - m_nWidth / 2;
+    const long long top = static_cast<long long>(pos.y) - m_nHeight / 2;
+    return left >= 0 && top >= 0 && left + m_nWidth <= target->m_image.GetWidth()
+           && top + m_nHeight <= target->m_image.GetHeight();
+}
+
+void CBlendSolver::BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos)
+{
+    const size_t n = m_interior.size();
+    const int left = pos.x - m_nWidth / 2;
+    const int top = pos.y - m_nHeight / 2;
+    const int lastRow = target.GetHeight() - 1;
+    // Target pixels are blue, green, red; channel c of the planes is red, green, blue.
+    auto targetPixel = [&](int x, int y) { return target.GetRow(lastRow - (top + y)) + 3 * (left + x); };
+
+    for (size_t k = 0; k < n; ++k) {
+        const InteriorCell& cell = m_interior[k];
+        const BYTE* t = targetPixel(cell.x, cell.y);
+        const int tp[3] = {t[2], t[1], t[0]};
+        int sum[3];
+        if (mode == BLEND_SEAMLESS) {
+            for (int c = 0; c < 3; ++c)
+                sum[c] = cell.guidance[c] + cell.boundaryCount * tp[c];
+        } else {
+            const BlendCell& p = m_grid[cell.x][cell.y];
+            const int gp[3] = {p.red, p.green, p.blue};
+            for (int c = 0; c < 3; ++c)
+                sum[c] = cell.boundaryCount * tp[c];
+            for (const Offset& o : NEIGHBOUR_OFFSETS) {
+                const BlendCell& q = m_grid[cell.x + o.dx][cell.y + o.dy];
+                const BYTE* tq = targetPixel(cell.x + o.dx, cell.y + o.dy);
+                sum[0] += StrongerDifference(gp[0] - q.red, tp[0] - tq[2]);
+                sum[1] += StrongerDifference(gp[1] - q.green, tp[1] - tq[1]);
+                sum[2] += StrongerDifference(gp[2] - q.blue, tp[2] - tq[0]);
+            }
+        }
+        m_rhs[k] = sum[0];
+        m_rhs[n + k] = sum[1];
+        m_rhs[2 * n + k] = sum[2];
+    }
+}
+
+// The matrix depends only on the region, so its factor is made at the first
+// compose after a copy and serves every later one.
+bool CBlendSolver::SolveRegion()
+{
+    const int n = m_matrix.n;
+    if (n == 0)
+        return true;
+    if (!m_cholesky.HasFactor()
+        && !m_cholesky.Factorise(n, m_matrix.colptr, m_matrix.rowind, m_matrix.values))
+        return false;
+    return m_cholesky.Solve(3, m_rhs.data(), m_solution.data());
+}
+
+void CBlendSolver::WriteSolution(CLayerImage* layer) const
+{
+    const int n = m_matrix.n;
+    const double* red = m_solution.data();
+    const double* green = red + n;
+    const double* blue = green + n;
+    for (int x = 0; x < m_nWidth; ++x) {
+        for (int y = 0; y < m_nHeight; ++y) {
+            const int k = m_grid[x][y].index;
+            if (k >= 0 && k < n)
+                layer->SetPixel(x, y, 1, ToChannel(red[k]), ToChannel(green[k]), ToChannel(blue[k]));
+            else
+                layer->SetPixel(x, y, 0, 0, 0, 0);
+        }
+    }
+}
+
+void CBlendSolver::MakeTransparent(CLayerImage* layer) const
+{
+    for (int x = 0; x < m_nWidth; ++x) {
+        for (int y = 0; y < m_nHeight; ++y)
+            layer->SetPixel(x, y, 0, 0, 0, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Outline
+
+bool CBlendSolver::DrawOutline(CDC* pDC, int x, int y) const
+{
+    const int saved = pDC->SaveDC();
+    pDC->SelectStockObject(NULL_BRUSH);
+    pDC->SetROP2(R2_XORPEN);
+    pDC->SetBkMode(TRANSPARENT);
+    CPen pen(PS_DOT, 1, RGB(255, 255, 255));
+    pDC->SelectObject(&pen);
+    // Outline points are in source coordinates; the region's origin lands on (x, y).
+    pDC->SetViewportOrg(x - m_ptOrigin.x, y - m_ptOrigin.y);
+    pDC->Polyline(m_pOutline, m_nOutline);
+    pDC->RestoreDC(saved);
+    pen.DeleteObject();
+    return true;
+}

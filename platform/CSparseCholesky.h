@@ -1,0 +1,45 @@
+#pragma once
+// Sparse Cholesky factorisation (LL^T) of a symmetric positive-definite
+// matrix through CHOLMOD: a fill-reducing ordering, a supernodal factor,
+// and solves for several right-hand sides at once. The factor is kept until
+// Release, so one factorisation serves any number of solves.
+
+struct cholmod_common_struct;
+struct cholmod_factor_struct;
+struct cholmod_dense_struct;
+
+class CSparseCholesky {
+public:
+    CSparseCholesky();
+    ~CSparseCholesky();
+    CSparseCholesky(const CSparseCholesky&) = delete;
+    CSparseCholesky& operator=(const CSparseCholesky&) = delete;
+
+    // Orders and factors the n x n matrix whose lower triangle is given in
+    // compressed columns (colptr: n + 1 starts; rows sorted within a column).
+    // The arrays are read in place, not copied, and are not needed afterwards.
+    // False when CHOLMOD reports any failure; then no factor is held.
+    bool Factorise(int n, const int* colptr, const int* rowind, const double* values);
+    // Solves A X = B for nrhs right-hand sides held as nrhs planes of n
+    // values each. False when there is no factor or CHOLMOD fails; x is
+    // then not to be used.
+    bool Solve(int nrhs, const double* b, double* x);
+    bool HasFactor() const { return m_factor != nullptr; }
+    // Frees the factor and the solve workspace.
+    void Release();
+
+    // Lets tests drive the failure paths of callers: the chosen step reports
+    // failure as CHOLMOD would, for every instance, until set back to None.
+    enum class Step { None, Factorise, Solve };
+    static void SimulateFailure(Step step);
+
+private:
+    bool Started() const { return m_common != nullptr; }
+
+    cholmod_common_struct* m_common = nullptr;   // null when CHOLMOD could not be started
+    cholmod_factor_struct* m_factor = nullptr;
+    cholmod_dense_struct* m_x = nullptr;         // solve workspace, reused between solves
+    cholmod_dense_struct* m_y = nullptr;
+    cholmod_dense_struct* m_e = nullptr;
+    int m_n = 0;
+};
