@@ -1,0 +1,50 @@
+#include "CPointListSelector.h"
+
+#include "CBlendSolver.h"
+#include "CDC.h"
+#include "CDottedOutline.h"
+#include "CImageBuffer.h"
+#include "CRegionMask.h"
+
+bool CPointListSelector::CopyRegion(CImageBuffer* image, CBlendSolver* solver)
+{
+    if (m_bEmpty || m_points.size() < 4)
+        return false;
+    CRegionMask mask;
+    if (!mask.Build(m_points, RECT{m_nMinX, m_nMinY, m_nMaxX, m_nMaxY}))
+        return false;
+    mask.FillGrid(solver, image->m_image);
+    solver->SetOutline(m_points);
+    solver->m_ptOrigin = POINT{m_nMinX + mask.Width() / 2, m_nMinY + mask.Height() / 2};
+    solver->BuildMatrix();
+    return true;
+}
+
+void CPointListSelector::StartSelection()
+{
+    m_points.clear();
+    m_nMinX = m_nMinY = BOUNDS_INIT_MIN;
+    m_nMaxX = m_nMaxY = BOUNDS_INIT_MAX;
+    m_bEmpty = false;
+    m_bTracking = true;
+}
+
+void CPointListSelector::WidenBounds(POINT point)
+{
+    if (point.x < m_nMinX)
+        m_nMinX = point.x;
+    if (point.y < m_nMinY)
+        m_nMinY = point.y;
+    if (point.x > m_nMaxX)
+        m_nMaxX = point.x;
+    if (point.y > m_nMaxY)
+        m_nMaxY = point.y;
+}
+
+void CPointListSelector::DrawPolyline(CDC* pDC, std::size_t minimumPoints) const
+{
+    if (m_bEmpty || m_points.size() < minimumPoints)
+        return;
+    CDottedOutline style(pDC);
+    pDC->Polyline(m_points.data(), int(m_points.size()));
+}

@@ -1,0 +1,111 @@
+#include "CRegionMask.h"
+
+#include "BlendCell.h"
+#include "CBlendSolver.h"
+#include "CDC.h"
+#include "SourcePixel.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+// The grid numbers its cells' unknowns in 32 bits, and the region's matrix
+// holds up to three entries per unknown, counted in an int.
+constexpr std::int64_t kMaxCells = INT_MAX / 3;
+
+// A COLORREF (red in the low byte) as the canvas stores it, 0x00RRGGBB.
+constexpr std::uint32_t SurfaceValue(COLORREF colour)
+{
+    return (std::uint32_t(GetRValue(colour)) << 16) | (std::uint32_t(GetGValue(colour)) << 8)
+        | GetBValue(colour);
+}
+
+constexpr std::uint32_t kColourBits = 0x00FFFFFF;
+
+}  // namespace
+
+bool CRegionMask::Build(const std::vector<POINT>& points, const RECT& box)
+{
+    const std::int64_t w = std::int64_t(box.right) - box.left + 1;
+    const std::int64_t h = std::int64_t(box.bottom) - box.top + 1;
+    if (w < 1 || h < 1 || w * h > kMaxCells)
+        return false;
+    m_box = box;
+    m_nWidth = int(w);
+    m_nHeight = int(h);
+    return DrawOutline(points) && HoldsOnlyMaskColours();
+}
+
+bool CRegionMask::DrawOutline(const std::vector<POINT>& points)
+{
+    if (!m_canvas.CreateBitmap(m_nWidth + 2, m_nHeight + 2))
+        return false;
+    // Shifting the points here rather than through the viewport origin keeps
+    // every coordinate within the canvas, however far from 0 the box lies.
+    std::vector<POINT> shifted;
+    shifted.reserve(points.size());
+    for (const POINT& p : points)
+        shifted.push_back(POINT{p.x - m_box.left + 1, p.y - m_box.top + 1});
+
+    CDC canvas;
+    CPen pen(PS_SOLID, 1, MASK_BOUNDARY_COLOR);
+    CBrush brush(MASK_INTERIOR_COLOR);
+    canvas.CreateCompatibleDC(nullptr);
+    canvas.SelectObject(&m_canvas);
+    canvas.FillSolidRect(0, 0, m_nWidth + 2, m_nHeight + 2, MASK_OUTSIDE_COLOR);
+    canvas.SelectObject(&pen);
+    canvas.SelectObject(&brush);
+    // The last point repeats the first; the polygon closes itself without it.
+    canvas.Polygon(shifted.data(), int(shifted.size()) - 1);
+    canvas.DeleteDC();
+    pen.DeleteObject();
+    brush.DeleteObject();
+    return true;
+}
+
+bool CRegionMask::HoldsOnlyMaskColours() const
+{
+    for (int j = 0; j < m_nHeight; ++j)
+        for (int i = 0; i < m_nWidth; ++i)
+            if (Kind(i, j) == 0)
+                return false;
+    return true;
+}
+
+std::uint32_t CRegionMask::CanvasPixel(int i, int j) const
+{
+    const std::size_t stride = std::size_t(m_nWidth) + 2;
+    return m_canvas.Bits()[(std::size_t(j) + 1) * stride + std::size_t(i) + 1];
+}
+
+signed char CRegionMask::KindOf(std::uint32_t canvasPixel)
+{
+    switch (canvasPixel & kColourBits) {
+    case SurfaceValue(MASK_OUTSIDE_COLOR):
+        return CELL_OUTSIDE;
+    case SurfaceValue(MASK_BOUNDARY_COLOR):
+        return CELL_BOUNDARY;
+    case SurfaceValue(MASK_INTERIOR_COLOR):
+        return CELL_INTERIOR;
+    default:
+        return 0;
+    }
+}
+
+void CRegionMask::FillGrid(CBlendSolver* solver, const CxImage& image) const
+{
+    solver->ResizeGrid(m_nWidth, m_nHeight);
+    // Column by column, top to bottom: the order in which the solver must
+    // number the interior cells.
+    for (int i = 0; i < m_nWidth; ++i)
+        for (int j = 0; j < m_nHeight; ++j) {
+            const signed char kind = Kind(i, j);
+            if (kind == CELL_OUTSIDE) {
+                solver->SetCell(i, j, CELL_OUTSIDE, 0, 0, 0);
+                continue;
+            }
+            const RGBQUAD colour = SourcePixel(image, long(m_box.left) + i, long(m_box.top) + j);
+            solver->SetCellRGB(i, j, kind, &colour);
+        }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Which pixels of a closed outline's bounding box lie outside the region, on
+// its boundary or inside it. The outline is drawn with the filled polygon of
+// the drawing layer on a canvas of its own, in three colours that mean the
+// three kinds of cell, and the canvas is checked as a whole before anything
+// reads it: a copy fills the blend solver only from a mask that is good, so
+// a failed copy leaves the region copied before untouched.
+
+#include "CBitmap.h"
+#include "WinTypes.h"
+
+#include <vector>
+
+class CBlendSolver;
+class CxImage;
+
+// Canvas colours, one per kind of cell.
+constexpr COLORREF MASK_OUTSIDE_COLOR = RGB(255, 255, 255);
+constexpr COLORREF MASK_BOUNDARY_COLOR = RGB(0, 0, 0);
+constexpr COLORREF MASK_INTERIOR_COLOR = RGB(255, 0, 0);
+
+class CRegionMask {
+public:
+    // Classifies every pixel of box (left, top, right and bottom inclusive)
+    // against the outline through points, whose last point closes it and
+    // which all lie in the box. False when the box is too large to be
+    // copied, or the canvas could not be had or holds a colour not drawn.
+    bool Build(const std::vector<POINT>& points, const RECT& box);
+
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
+    // CELL_OUTSIDE, CELL_BOUNDARY or CELL_INTERIOR for box pixel (i, j).
+    signed char Kind(int i, int j) const { return KindOf(CanvasPixel(i, j)); }
+
+    // Resizes the solver's grid to the box and sets every cell, the boundary
+    // and interior ones with the colour of their pixel in the image.
+    void FillGrid(CBlendSolver* solver, const CxImage& image) const;
+
+private:
+    bool DrawOutline(const std::vector<POINT>& points);
+    bool HoldsOnlyMaskColours() const;
+    std::uint32_t CanvasPixel(int i, int j) const;
+    static signed char KindOf(std::uint32_t canvasPixel);
+
+    RECT m_box{};
+    int m_nWidth = 0;
+    int m_nHeight = 0;
+    CBitmap m_canvas;   // one pixel wider than the box on every side
+};

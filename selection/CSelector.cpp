@@ -1,0 +1,8 @@
+#include "CSelector.h"
+
+CSelector::~CSelector() = default;
+
+BYTE CSelector::GetKind()
+{
+    return SELECTOR_NONE;
+}
