@@ -1,4 +1,5 @@
 #include "CBlendSolver.h"
+#include "LayerTestImages.h"
 #include "RegionPicture.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,11 @@ struct MatrixCase {
     std::vector<double> values;
 };
 
+void PrintTo(const MatrixCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RegionMatrix : public testing::TestWithParam<MatrixCase> {};
 
 TEST_P(RegionMatrix, HoldsTheLowerTriangleOfTheLaplacian)
@@ -262,4 +268,37 @@ TEST(RegionMatrixBuild, NumbersOutOfColumnOrderGiveAnEmptyMatrix)
     solver.m_nUnknowns = 5;   // more unknowns than numbered cells
     EXPECT_EQ(solver.BuildMatrix(), 0);
     EXPECT_EQ(solver.m_matrix.n, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Outline
+
+TEST(RegionOutline, IsDrawnOnTheFootprintOfAPlacementAtTheCentre)
+{
+    // What a copy of the rectangle from (10, 20) to (14, 26) leaves.
+    CBlendSolver solver;
+    solver.ResizeGrid(5, 7);
+    solver.m_ptOrigin = POINT{12, 23};
+    solver.SetOutline({{10, 20}, {10, 26}, {14, 26}, {14, 20}, {10, 20}});
+    layertest::Surface surface(200, 200, RGB(0, 0, 0));
+    auto lit = [&](int x, int y) { return surface.dc.GetPixel(x, y) != RGB(0, 0, 0); };
+
+    EXPECT_TRUE(solver.DrawOutline(&surface.dc, 100, 100));
+
+    EXPECT_EQ(layertest::ChangedExtent(200, 200, lit), (RECT{98, 97, 102, 103}));
+    EXPECT_EQ(surface.dc.GetPixel(98, 97), RGB(255, 255, 255));
+    EXPECT_EQ(surface.dc.GetViewportOrg(), (POINT{0, 0}));   // the state is restored
+    EXPECT_EQ(surface.dc.GetROP2(), R2_COPYPEN);
+
+    solver.DrawOutline(&surface.dc, 100, 100);   // XOR: a second drawing erases the first
+    EXPECT_EQ(layertest::ChangedExtent(200, 200, lit), (RECT{-1, -1, -1, -1}));
+}
+
+TEST(RegionOutline, WithoutPointsDrawsNothing)
+{
+    CBlendSolver solver;
+    layertest::Surface surface(20, 20, RGB(0, 0, 0));
+    EXPECT_TRUE(solver.DrawOutline(&surface.dc, 10, 10));
+    EXPECT_EQ(layertest::ChangedExtent(20, 20, [&](int x, int y) { return surface.dc.GetPixel(x, y) != 0; }),
+              (RECT{-1, -1, -1, -1}));
 }

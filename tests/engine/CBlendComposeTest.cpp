@@ -1,0 +1,469 @@
+#include "CBlendSolver.h"
+#include "CImageBuffer.h"
+#include "CLayerImage.h"
+#include "LayerTestImages.h"
+#include "RegionPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using layertest::FillImage;
+using layertest::PixelAt;
+
+namespace {
+
+struct LayerPixel {
+    bool opaque;
+    COLORREF colour;
+};
+
+LayerPixel LayerAt(const CLayerImage& layer, int x, int y)
+{
+    const int row = layer.m_image.GetHeight() - 1 - y;
+    return {layer.m_image.AlphaGet(x, row) != 0, PixelAt(layer.m_image, x, y)};
+}
+
+// A target whose pixel (x, y) from the top is colour(x, y).
+void PaintImage(CImageBuffer& target, int width, int height, const std::function<COLORREF(int, int)>& colour)
+{
+    FillImage(target, width, height, RGB(0, 0, 0));
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y)
+            target.m_image.SetPixelColor(x, height - 1 - y, colour(x, y));
+    }
+}
+
+// Deterministic noise, so failures repeat.
+BYTE Noise(int x, int y, int salt)
+{
+    std::uint32_t v = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(salt) * 83492791u;
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    v ^= v >> 15;
+    return BYTE(v & 0xFF);
+}
+
+RGBQUAD NoiseColour(int x, int y)
+{
+    return RGBQUAD{Noise(x, y, 1), Noise(x, y, 2), Noise(x, y, 3), 0};
+}
+
+// Compose once into a fresh layer at the centre of a target of the region's size.
+struct Composition {
+    CLayerImage layer;
+    CImageBuffer target;
+    POINT centre{};
+};
+
+void ComposeCentred(CBlendSolver& solver, Composition& c, BlendMode mode)
+{
+    c.centre = POINT{solver.m_nWidth / 2, solver.m_nHeight / 2};
+    solver.Compose(&c.layer, mode, &c.target, &c.centre);
+}
+
+void ExpectFullyTransparent(const CLayerImage& layer, int w, int h)
+{
+    ASSERT_FALSE(layer.m_bEmpty);
+    ASSERT_EQ(layer.m_image.GetWidth(), w);
+    ASSERT_EQ(layer.m_image.GetHeight(), h);
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y)
+            EXPECT_FALSE(LayerAt(layer, x, y).opaque) << x << "," << y;
+    }
+}
+
+// Red, green and blue of every interior pixel, in grid order.
+std::vector<COLORREF> InteriorColours(const CBlendSolver& solver, const CLayerImage& layer)
+{
+    std::vector<COLORREF> colours;
+    for (int x = 0; x < solver.m_nWidth; ++x) {
+        for (int y = 0; y < solver.m_nHeight; ++y) {
+            if (solver.m_grid[x][y].index >= 0)
+                colours.push_back(LayerAt(layer, x, y).colour);
+        }
+    }
+    return colours;
+}
+
+class InjectedFailure {
+public:
+    explicit InjectedFailure(CSparseCholesky::Step step) { CSparseCholesky::SimulateFailure(step); }
+    ~InjectedFailure() { CSparseCholesky::SimulateFailure(CSparseCholesky::Step::None); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Normal
+
+TEST(ComposeNormal, CopiesTheInteriorAndLeavesTheRestTransparent)
+{
+    CBlendSolver solver;
+    FillRegion(solver, {"..#..",
+                        ".#o#.",
+                        "#ooo#",
+                        ".###."},
+               [](int x, int y) { return RGBQUAD{BYTE(x), BYTE(y), BYTE(10 * x + y), 0}; });
+    CLayerImage layer;
+    const POINT pos{40, 50};
+    solver.Compose(&layer, BLEND_NORMAL, nullptr, &pos);   // the target is not read
+
+    EXPECT_EQ(layer.m_x, 40);
+    EXPECT_EQ(layer.m_y, 50);
+    ASSERT_EQ(layer.m_image.GetWidth(), 5);
+    ASSERT_EQ(layer.m_image.GetHeight(), 4);
+    for (int x = 0; x < 5; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            const BlendCell& cell = solver.m_grid[x][y];
+            const LayerPixel pixel = LayerAt(layer, x, y);
+            EXPECT_EQ(pixel.opaque, cell.index >= 0) << x << "," << y;
+            if (pixel.opaque) {
+                EXPECT_EQ(pixel.colour, RGB(10 * x + y, BYTE(y), BYTE(x)));
+            }
+        }
+    }
+}
+
+TEST(ComposeNormal, ABuiltLayerOnlyMoves)
+{
+    CBlendSolver solver;
+    FillRegion(solver, Rectangle(5, 5), NoiseColour);
+    for (BlendMode first : {BLEND_NORMAL, BLEND_SEAMLESS}) {
+        Composition c;
+        FillImage(c.target, 9, 9, RGB(30, 60, 90));
+        c.centre = POINT{4, 4};
+        solver.Compose(&c.layer, first, &c.target, &c.centre);
+        const std::vector<COLORREF> before = InteriorColours(solver, c.layer);
+
+        const POINT elsewhere{1000, -7};
+        solver.Compose(&c.layer, BLEND_NORMAL, nullptr, &elsewhere);
+        EXPECT_EQ(c.layer.m_x, 1000);
+        EXPECT_EQ(c.layer.m_y, -7);
+        EXPECT_EQ(InteriorColours(solver, c.layer), before) << "first mode " << int(first);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Seamless and Engrave on one interior cell ringed by four boundary cells
+
+struct SingleCellCase {
+    const char* what;
+    BlendMode mode;
+    BYTE source, sourceRing;   // the centre cell and its four neighbours
+    BYTE target, targetRing;   // the target under them
+    BYTE expected;
+};
+
+void PrintTo(const SingleCellCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class SingleCell : public testing::TestWithParam<SingleCellCase> {};
+
+TEST_P(SingleCell, SolvesTheFivePointEquation)
+{
+    const SingleCellCase& c = GetParam();
+    CBlendSolver solver;
+    FillRegion(solver, Rectangle(3, 3),
+               [&](int x, int y) { return Grey(x == 1 && y == 1 ? c.source : c.sourceRing); });
+    Composition comp;
+    PaintImage(comp.target, 3, 3, [&](int x, int y) {
+        const BYTE v = x == 1 && y == 1 ? c.target : c.targetRing;
+        return RGB(v, v, v);
+    });
+    ComposeCentred(solver, comp, c.mode);
+
+    const LayerPixel centre = LayerAt(comp.layer, 1, 1);
+    EXPECT_TRUE(centre.opaque);
+    EXPECT_EQ(centre.colour, RGB(c.expected, c.expected, c.expected));
+    EXPECT_FALSE(LayerAt(comp.layer, 0, 1).opaque);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SingleCell,
+    testing::Values(
+        // 180 + 200 - 100 = 280, clamped
+        SingleCellCase{"SeamlessClampsHigh", BLEND_SEAMLESS, 200, 100, 180, 0, 255},
+        SingleCellCase{"SeamlessKeepsTheGradient", BLEND_SEAMLESS, 100, 120, 50, 0, 30},
+        SingleCellCase{"SeamlessClampsLow", BLEND_SEAMLESS, 10, 200, 50, 0, 0},
+        // s = 3, t = -3: a tie takes the target's -3
+        SingleCellCase{"EngraveTieTakesTheTarget", BLEND_ENGRAVE, 100, 97, 100, 103, 97},
+        // s = -10, t = 4: the stronger, negative source difference wins
+        SingleCellCase{"EngraveStrongerSourceWins", BLEND_ENGRAVE, 90, 100, 100, 96, 90},
+        // s = 2, t = -6: the target's texture shows through
+        SingleCellCase{"EngraveStrongerTargetWins", BLEND_ENGRAVE, 100, 98, 100, 106, 94},
+        SingleCellCase{"AnyOtherModeIsEngrave", BlendMode(7), 100, 97, 100, 103, 97}),
+    [](const testing::TestParamInfo<SingleCellCase>& info) { return info.param.what; });
+
+TEST(ComposeConversion, RoundsHalfUpAndClamps)
+{
+    const struct {
+        double value;
+        int expected;
+    } cases[] = {{254.5, 255}, {254.49, 254}, {0.5, 1}, {0.49, 0}, {-0.7, 0},
+                 {-3, 0},      {300, 255},    {127.5, 128}, {NAN, 0}, {1e300, 255}, {-1e300, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CBlendSolver::ToChannel(c.value), c.expected) << c.value;
+}
+
+// ---------------------------------------------------------------------------
+// Whole regions
+
+// An irregular region with a hole: a disc, a bar to its right and two
+// boundary cells inside.
+Picture IrregularRegion()
+{
+    const int w = 30, h = 24;
+    auto interior = [](int x, int y) {
+        const bool disc = (x - 11) * (x - 11) + (y - 12) * (y - 12) < 81;
+        const bool bar = x >= 15 && x <= 26 && y >= 4 && y <= 9;
+        const bool hole = x == 9 && (y == 11 || y == 12);
+        return (disc || bar) && !hole;
+    };
+    Picture rows(h, std::string(w, '.'));
+    for (int y = 1; y < h - 1; ++y) {
+        for (int x = 1; x < w - 1; ++x) {
+            if (interior(x, y))
+                rows[y][x] = 'o';
+            else if (interior(x - 1, y) || interior(x + 1, y) || interior(x, y - 1) || interior(x, y + 1))
+                rows[y][x] = '#';
+        }
+    }
+    return rows;
+}
+
+TEST(ComposeRegion, UniformSourceOnUniformTargetGivesTheTarget)
+{
+    CBlendSolver solver;
+    FillRegion(solver, IrregularRegion(), [](int, int) { return RGBQUAD{40, 140, 240, 0}; });
+    for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+        Composition c;
+        FillImage(c.target, 31, 25, RGB(17, 99, 201));
+        ComposeCentred(solver, c, mode);
+        for (COLORREF colour : InteriorColours(solver, c.layer))
+            ASSERT_EQ(colour, RGB(17, 99, 201)) << "mode " << int(mode);
+    }
+}
+
+// The same equations set up straight from the definition and solved by a
+// dense Cholesky factorisation: every channel of every pixel must agree.
+namespace {
+
+std::vector<double> SolveDense(std::vector<double> a, std::vector<double> b, int n)
+{
+    for (int j = 0; j < n; ++j) {
+        for (int k = 0; k < j; ++k)
+            a[j * n + j] -= a[j * n + k] * a[j * n + k];
+        a[j * n + j] = std::sqrt(a[j * n + j]);
+        for (int i = j + 1; i < n; ++i) {
+            for (int k = 0; k < j; ++k)
+                a[i * n + j] -= a[i * n + k] * a[j * n + k];
+            a[i * n + j] /= a[j * n + j];
+        }
+    }
+    for (int i = 0; i < n; ++i) {   // L y = b
+        for (int k = 0; k < i; ++k)
+            b[i] -= a[i * n + k] * b[k];
+        b[i] /= a[i * n + i];
+    }
+    for (int i = n - 1; i >= 0; --i) {   // L^T x = y
+        for (int k = i + 1; k < n; ++k)
+            b[i] -= a[k * n + i] * b[k];
+        b[i] /= a[i * n + i];
+    }
+    return b;
+}
+
+std::vector<COLORREF> ReferenceBlend(const Picture& rows, const CellColour& source, const CImageBuffer& target,
+                                     POINT centre, BlendMode mode)
+{
+    const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
+    std::vector<std::vector<int>> number(w, std::vector<int>(h, -1));
+    int n = 0;
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y)
+            if (rows[y][x] == 'o')
+                number[x][y] = n++;
+
+    auto sourceChannel = [&](int x, int y, int c) {
+        const RGBQUAD q = source(x, y);
+        return c == 0 ? q.rgbRed : c == 1 ? q.rgbGreen : q.rgbBlue;
+    };
+    auto targetChannel = [&](int x, int y, int c) {
+        const COLORREF t = PixelAt(target.m_image, centre.x - w / 2 + x, centre.y - h / 2 + y);
+        return c == 0 ? GetRValue(t) : c == 1 ? GetGValue(t) : GetBValue(t);
+    };
+
+    std::vector<double> a(size_t(n) * n, 0.0);
+    std::vector<std::vector<double>> b(3, std::vector<double>(n, 0.0));
+    const int dx[4] = {-1, 0, 0, 1}, dy[4] = {0, -1, 1, 0};
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            const int k = number[x][y];
+            if (k < 0)
+                continue;
+            a[size_t(k) * n + k] = 4.0;
+            for (int i = 0; i < 4; ++i) {
+                const int qx = x + dx[i], qy = y + dy[i];
+                if (number[qx][qy] >= 0)
+                    a[size_t(k) * n + number[qx][qy]] = -1.0;
+                for (int c = 0; c < 3; ++c) {
+                    const int s = sourceChannel(x, y, c) - sourceChannel(qx, qy, c);
+                    const int t = targetChannel(x, y, c) - targetChannel(qx, qy, c);
+                    b[c][k] += mode == BLEND_SEAMLESS ? s : (std::abs(s) > std::abs(t) ? s : t);
+                    if (rows[qy][qx] == '#')
+                        b[c][k] += targetChannel(x, y, c);
+                }
+            }
+        }
+    }
+    std::vector<std::vector<double>> u;
+    for (int c = 0; c < 3; ++c)
+        u.push_back(SolveDense(a, b[c], n));
+    std::vector<COLORREF> colours;
+    for (int k = 0; k < n; ++k)
+        colours.push_back(RGB(CBlendSolver::ToChannel(u[0][k]), CBlendSolver::ToChannel(u[1][k]),
+                              CBlendSolver::ToChannel(u[2][k])));
+    return colours;
+}
+
+} // namespace
+
+TEST(ComposeRegion, AgreesWithADenseSolutionOfTheSameEquations)
+{
+    const Picture region = IrregularRegion();
+    CBlendSolver solver;
+    FillRegion(solver, region, NoiseColour);
+    ASSERT_GT(solver.m_nUnknowns, 250);
+
+    CImageBuffer target;
+    PaintImage(target, 50, 40, [](int x, int y) {
+        return RGB(BYTE(128 + 100 * std::sin(x * 0.3)), BYTE(3 * y), Noise(x, y, 9));
+    });
+    // Two positions in turn: the second compose reuses the first one's factor.
+    for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+        CLayerImage layer;
+        for (POINT centre : {POINT{20, 15}, POINT{28, 22}}) {
+            solver.Compose(&layer, mode, &target, &centre);
+            EXPECT_EQ(InteriorColours(solver, layer), ReferenceBlend(region, NoiseColour, target, centre, mode))
+                << "mode " << int(mode) << " at " << centre.x << "," << centre.y;
+        }
+    }
+}
+
+TEST(ComposeRegion, WithoutInteriorCellsEveryPixelIsTransparent)
+{
+    CBlendSolver solver;
+    FillRegion(solver, {"###",
+                        "#.#",
+                        "###"});
+    for (BlendMode mode : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+        Composition c;
+        FillImage(c.target, 3, 3, RGB(1, 2, 3));
+        ComposeCentred(solver, c, mode);
+        ExpectFullyTransparent(c.layer, 3, 3);
+    }
+}
+
+TEST(ComposeRegion, ALayerBuiltForAnotherRegionIsRebuiltAtTheGridSize)
+{
+    for (BlendMode mode : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+        CBlendSolver solver;
+        Composition c;
+        FillImage(c.target, 20, 20, RGB(50, 50, 50));
+        FillRegion(solver, Rectangle(5, 5), [](int, int) { return Grey(50); });
+        ComposeCentred(solver, c, BLEND_SEAMLESS);
+
+        FillRegion(solver, Rectangle(9, 4), [](int, int) { return Grey(50); });   // a copy while the layer floats
+        const POINT centre{10, 10};
+        solver.Compose(&c.layer, mode, &c.target, &centre);
+        ASSERT_EQ(c.layer.m_image.GetWidth(), 9) << "mode " << int(mode);
+        ASSERT_EQ(c.layer.m_image.GetHeight(), 4) << "mode " << int(mode);
+        const LayerPixel inside = LayerAt(c.layer, 7, 2);
+        EXPECT_TRUE(inside.opaque);
+        EXPECT_EQ(inside.colour, RGB(50, 50, 50));
+        EXPECT_FALSE(LayerAt(c.layer, 8, 2).opaque);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What cannot be blended leaves a transparent layer, never garbage
+
+TEST(ComposeFailure, AFailedFactorisationOrSolveLeavesTheLayerTransparent)
+{
+    for (CSparseCholesky::Step step : {CSparseCholesky::Step::Factorise, CSparseCholesky::Step::Solve}) {
+        CBlendSolver solver;
+        FillRegion(solver, Rectangle(6, 6), NoiseColour);
+        Composition c;
+        FillImage(c.target, 6, 6, RGB(90, 90, 90));
+        ComposeCentred(solver, c, BLEND_SEAMLESS);   // a good layer first
+        const std::vector<COLORREF> good = InteriorColours(solver, c.layer);
+        solver.BuildMatrix();   // so the factor is made again
+
+        {
+            InjectedFailure failure(step);
+            ComposeCentred(solver, c, BLEND_SEAMLESS);
+            ExpectFullyTransparent(c.layer, 6, 6);
+        }
+        ComposeCentred(solver, c, BLEND_SEAMLESS);   // recovers once the solver works again
+        EXPECT_EQ(InteriorColours(solver, c.layer), good);
+    }
+}
+
+TEST(ComposeFailure, ABrokenGridIsNeverRead)
+{
+    struct Case {
+        const char* what;
+        Picture region;
+    };
+    const Case cases[] = {
+        {"interior on the edge", {"o##", "###", "###"}},
+        {"interior on the last row", {"###", "###", "#o#"}},
+        {"interior next to an outside cell", {"#.#", "#o#", "###"}},
+    };
+    for (const Case& k : cases) {
+        CBlendSolver solver;
+        FillRegion(solver, k.region, [](int, int) { return Grey(77); });
+        for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+            Composition c;
+            FillImage(c.target, 3, 3, RGB(5, 5, 5));
+            ComposeCentred(solver, c, mode);
+            ExpectFullyTransparent(c.layer, 3, 3);
+        }
+    }
+}
+
+TEST(ComposeFailure, AGridChangedAfterItsMatrixIsNotBlended)
+{
+    CBlendSolver solver;
+    FillRegion(solver, Rectangle(4, 4), [](int, int) { return Grey(77); });
+    solver.SetCell(2, 2, CELL_BOUNDARY, 1, 1, 1);   // the matrix still has four unknowns
+    Composition c;
+    FillImage(c.target, 4, 4, RGB(5, 5, 5));
+    ComposeCentred(solver, c, BLEND_SEAMLESS);
+    ExpectFullyTransparent(c.layer, 4, 4);
+}
+
+TEST(ComposeFailure, AFootprintOutsideTheTargetIsNotRead)
+{
+    CBlendSolver solver;
+    FillRegion(solver, Rectangle(5, 5), [](int, int) { return Grey(77); });
+    const POINT centres[] = {{1, 2}, {2, 1}, {3, 2}, {2, 3}, {-100, -100}};
+    for (const POINT& centre : centres) {
+        CLayerImage layer;
+        CImageBuffer target;
+        FillImage(target, 5, 5, RGB(5, 5, 5));
+        solver.Compose(&layer, BLEND_SEAMLESS, &target, &centre);
+        ExpectFullyTransparent(layer, 5, 5);
+    }
+    CLayerImage layer;
+    CImageBuffer empty;
+    const POINT centre{2, 2};
+    solver.Compose(&layer, BLEND_ENGRAVE, &empty, &centre);
+    ExpectFullyTransparent(layer, 5, 5);
+}
