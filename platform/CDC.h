@@ -2,7 +2,13 @@
 // A device context that draws on a CBitmap selected into it. Coordinates
 // are logical: the viewport origin is added to them. Every primitive clips
 // to the bitmap, however far outside its coordinates lie. A device context
-// without a bitmap draws nothing and reads black.
+// without a bitmap draws nothing, and GetPixel answers CLR_INVALID there.
+//
+// A new or reset device context has a black solid pen, a white solid brush,
+// R2_COPYPEN, OPAQUE background mode with a white background colour and
+// the viewport origin at (0, 0). The pen and brush are remembered by value
+// when selected, so drawing never reads an object that was destroyed after
+// its selection; SelectObject still answers the previous object's address.
 
 #include "CBitmap.h"
 #include "CBrush.h"
@@ -10,6 +16,10 @@
 #include "GdiConstants.h"
 
 #include <vector>
+
+class PixelRaster;
+struct DevicePoint;
+struct LinePaint;
 
 class CDC {
 public:
@@ -19,55 +29,76 @@ public:
 
     HDC m_hDC = this;
 
+    // Both put the device context back to its defaults with no bitmap.
     bool CreateCompatibleDC(CDC* other);
     bool DeleteDC();
 
-    CBitmap* SelectObject(CBitmap* bitmap);
-    CPen* SelectObject(CPen* pen);
-    CBrush* SelectObject(CBrush* brush);
+    CBitmap* SelectObject(CBitmap* bitmap);   // null deselects the bitmap
+    CPen* SelectObject(CPen* pen);             // null: nothing changes, null returned
+    CBrush* SelectObject(CBrush* brush);       // null: nothing changes, null returned
     CBrush* SelectStockObject(int which);
 
+    // Saves the bitmap, pen, brush, raster operation, background mode and
+    // colour, viewport origin and current position; returns the save's level.
     int SaveDC();
-    bool RestoreDC(int saved);   // -1: the last saved state
+    // Restores the state saved at that level (-1: the last, -2 the one before)
+    // and drops it and every later save.
+    bool RestoreDC(int saved);
 
     POINT SetViewportOrg(int x, int y);
     POINT GetViewportOrg() const;
-    int SetROP2(int mode);
+    int SetROP2(int mode);          // 0 for an unknown mode, which is ignored
     int GetROP2() const;
-    int SetBkMode(int mode);
+    int SetBkMode(int mode);        // 0 for an unknown mode, which is ignored
+    int GetBkMode() const;
     COLORREF SetBkColor(COLORREF colour);
+    COLORREF GetBkColor() const;
 
-    // Each segment leaves out its last pixel, so joints are drawn once.
+    // Each segment leaves out its last pixel, so joints are drawn once; the
+    // dots run on along the whole polyline.
     bool Polyline(const POINT* points, int count);
     bool MoveTo(int x, int y);
     bool LineTo(int x, int y);
-    // Filled with the brush under the even-odd rule, outlined with the pen.
+    // Filled with the brush under the even-odd rule, then outlined with the
+    // pen, closing edge included.
     bool Polygon(const POINT* points, int count);
-    // Covers left to right - 1 and top to bottom - 1, filled and outlined.
+    // Covers left to right - 1 and top to bottom - 1, filled and outlined;
+    // the corners may come in either order.
     bool Rectangle(int left, int top, int right, int bottom);
+    // Fills in the colour regardless of the raster operation.
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF colour);
     void FillSolidRect(const RECT* rect, COLORREF colour);
 
     COLORREF GetPixel(int x, int y) const;
-    COLORREF SetPixel(int x, int y, COLORREF colour);
+    COLORREF SetPixel(int x, int y, COLORREF colour);   // CLR_INVALID outside
 
+    // Copies what exists in both surfaces; only SRCCOPY is known.
     bool BitBlt(int x, int y, int width, int height, CDC* source, int sx, int sy, DWORD rop);
 
-    CBitmap* GetBitmap() { return m_bitmap; }
-    const CBitmap* GetBitmap() const { return m_bitmap; }
+    CBitmap* GetBitmap() { return m_state.bitmap; }
+    const CBitmap* GetBitmap() const { return m_state.bitmap; }
 
 private:
     struct State {
+        CBitmap* bitmap;
         CPen* pen;
         CBrush* brush;
+        CPen penValue;
+        CBrush brushValue;
         POINT origin;
+        POINT current;          // current position of MoveTo and LineTo
         int rop;
         int bkMode;
         COLORREF bkColour;
     };
 
-    CBitmap* m_bitmap = nullptr;
+    static State DefaultState();
+    bool HasSurface() const;
+    PixelRaster Raster();
+    DevicePoint ToDevice(int x, int y) const;
+    LinePaint PenPaint() const;
+    void DrawClosedOutline(const DevicePoint* points, int count);
+
     State m_state;
-    POINT m_current{};          // current position of MoveTo and LineTo
     std::vector<State> m_saved;
 };

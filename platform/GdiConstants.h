@@ -8,3 +8,6 @@ enum : int { R2_XORPEN = 7, R2_COPYPEN = 13 };       // raster operations of pen
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };          // background modes
 enum : int { WHITE_BRUSH = 0, NULL_BRUSH = 5 };      // stock brushes
 constexpr DWORD SRCCOPY = 0x00CC0020;                // block copy
+// What GetPixel and SetPixel answer for a pixel that does not exist; no
+// colour has this value, so a reader can tell a miss from black.
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
