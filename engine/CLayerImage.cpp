@@ -75,10 +75,10 @@ bool CLayerImage::DrawCentred(CDC* pDC) const
 
 bool CLayerImage::CompositeInto(CImageBuffer* target, int cx, int cy) const
 {
-    const std::int64_t width = m_image.GetWidth();
-    const std::int64_t height = m_image.GetHeight();
     if (!target || !m_image.AlphaIsValid())
         return true;
+    const std::int64_t width = m_image.GetWidth();
+    const std::int64_t height = m_image.GetHeight();
     CxImage& image = target->m_image;
     const std::int64_t left = std::int64_t(cx) - width / 2;
     const std::int64_t top = std::int64_t(cy) - height / 2;
