@@ -19,6 +19,17 @@ enum : DWORD {
 
 class CxImage {
 public:
+    // The largest image the editor takes on, from a file or from Create:
+    // comfortably above a 100-megapixel photo, far below what a corrupt or
+    // hostile header may claim.
+    static constexpr std::int32_t kMaxSide = 65535;
+    static constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
+    static bool IsManageableSize(std::int64_t width, std::int64_t height)
+    {
+        return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide
+            && width * height <= kMaxPixels;
+    }
+
     explicit CxImage(DWORD type = IMAGE_FORMAT_OWN);
 
     CxImage(const CxImage&) = default;
@@ -29,20 +40,32 @@ public:
 
     // True when the file holds a BMP, GIF, JPEG, PNG or TIFF image and was read.
     // The format is recognised from the file's leading bytes; type must be 0.
+    // Whatever the file's depth, the image holds 24-bit colour, plus an alpha
+    // plane when the file has transparency. After a failed load the image is
+    // as a new one: no pixels, width, height and type 0.
     bool Load(const char* path, DWORD type);
-    // True when the image was written in the format that type names. Writes
-    // beside the target and renames over it, so a failure leaves any file as it was.
+    // True when the image was written in the format that type names (BMP,
+    // GIF, JPEG, PNG or TIFF; never 0). Writes beside the target and renames
+    // over it, so a failure leaves any file as it was. PNG and TIFF keep the
+    // alpha plane, GIF keeps alpha 0 as its transparent colour, BMP and JPEG
+    // drop it.
     bool Save(const char* path, DWORD type) const;
 
+    // Frees the pixels and the alpha plane; width and height become 0.
     void Destroy();
+    // A new black image without alpha, stored as 24-bit colour whatever bpp
+    // asks for. Returns the pixels, or null (and no pixels) for a zero or
+    // unmanageably large size.
     void* Create(DWORD width, DWORD height, DWORD bpp, DWORD type = IMAGE_FORMAT_OWN);
 
     // Draws the image with its top-left corner at (x, y) of the device
-    // context, in its own size (width and height -1). Alpha 0 leaves the
-    // destination; any other alpha covers it.
+    // context, in its own size whatever cx, cy and clip say, clipped to the
+    // device context's bitmap. Alpha 0 leaves the destination; any other
+    // alpha covers it. Returns 1 when there was something to draw, else 0.
     long Draw2(HDC hdc, long x, long y, long cx = -1, long cy = -1) const;
     long Draw(HDC hdc, long x, long y, long cx = -1, long cy = -1, RECT* clip = nullptr) const;
 
+    // A new alpha plane is opaque; an existing one is kept. False without pixels.
     bool AlphaCreate();
     void AlphaSet(BYTE level);
     void AlphaSet(long x, long y, BYTE level);
@@ -51,6 +74,8 @@ public:
     bool AlphaIsValid() const { return !m_alpha.empty(); }
 
     // Outside the image a read gives black (alpha 0) and a write does nothing.
+    // An image without an alpha plane is opaque: its alpha reads as 255.
+    // The colour's rgbReserved carries the alpha when getAlpha is set, else 0.
     RGBQUAD GetPixelColor(long x, long y, bool getAlpha = true) const;
     void SetPixelColor(long x, long y, COLORREF colour);
     void SetPixelColor(long x, long y, RGBQUAD colour, bool setAlpha = false);
@@ -64,6 +89,8 @@ public:
     // that touch every pixel.
     BYTE* GetRow(long row) { return m_pixels.data() + std::size_t(row) * RowBytes(); }
     const BYTE* GetRow(long row) const { return m_pixels.data() + std::size_t(row) * RowBytes(); }
+    // Row `row` of the alpha plane; only while AlphaIsValid().
+    BYTE* GetAlphaRow(long row) { return m_alpha.data() + std::size_t(row) * m_width; }
     const BYTE* GetAlphaRow(long row) const { return m_alpha.data() + std::size_t(row) * m_width; }
 
 private:
