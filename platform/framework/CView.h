@@ -1,0 +1,37 @@
+#pragma once
+// A window that shows a document inside a child frame. Painting composes
+// the whole client area through OnDraw on a bitmap device context and then
+// puts it on the screen in one copy.
+
+#include "AfxRes.h"
+#include "CCmdTarget.h"
+
+#include <QWidget>
+
+class CDC;
+class CDocument;
+class CMDIChildWnd;
+
+class CView : public QWidget, public CCmdTarget {
+public:
+    CView();
+
+    CDocument* GetDocument() const { return m_pDocument; }
+    CMDIChildWnd* GetParentFrame() const;
+
+    // Once, after the document has been opened or created and before the frame shows.
+    virtual void OnInitialUpdate();
+    virtual void OnDraw(CDC* pDC);
+
+    // A box owned by this view; the application title when caption is empty.
+    int MessageBox(const QString& text, const QString& caption = {}, UINT type = MB_OK);
+    // The whole client area is repainted once pending events are handled.
+    void Invalidate();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    friend class CDocument;
+    CDocument* m_pDocument = nullptr;
+};
