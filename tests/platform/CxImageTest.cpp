@@ -1,9 +1,12 @@
 // Pixels, alpha plane, creation and copies of an image in memory.
 
+#include "CDC.h"
 #include "CxImage.h"
 #include "ImageTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -142,6 +145,106 @@ TEST_F(SmallImage, DestroyFreesPixelsAndIsHarmlessTwice)
     image.Destroy();
     image.SetPixelColor(0, 0, RGB(1, 1, 1));
     EXPECT_TRUE(SameQuad(image.GetPixelColor(0, 0, true), RGBQUAD()));
+}
+
+} // namespace
+
+// ---- drawing onto a device context
+
+namespace {
+
+constexpr std::uint32_t kBackground = 0x00123456;
+constexpr int kBitmapWidth = 6;
+constexpr int kBitmapHeight = 5;
+
+// 3 by 2, rows bottom-up: the top row as drawn is row 1. Pixel (1, 1) is
+// fully transparent and (2, 1) nearly so.
+CxImage DrawSource(bool withAlpha)
+{
+    CxImage image;
+    image.Create(3, 2, 24);
+    for (long y = 0; y < 2; ++y)
+        for (long x = 0; x < 3; ++x)
+            image.SetPixelColor(x, y, RGB(BYTE(10 + x), BYTE(20 + y), 30));
+    if (withAlpha) {
+        image.AlphaCreate();
+        image.AlphaSet(1, 1, 0);
+        image.AlphaSet(2, 1, 1);
+    }
+    return image;
+}
+
+// What the bitmap pixel (px, py) must hold after drawing at (left, top).
+std::uint32_t Expected(const CxImage& image, long left, long top, int px, int py)
+{
+    const long x = px - left;
+    const long yDown = py - top;
+    if (x < 0 || yDown < 0 || x >= image.GetWidth() || yDown >= image.GetHeight())
+        return kBackground;
+    const long row = image.GetHeight() - 1 - yDown;
+    if (image.AlphaGet(x, row) == 0)
+        return kBackground;
+    const RGBQUAD c = image.GetPixelColor(x, row, false);
+    return (std::uint32_t(c.rgbRed) << 16) | (std::uint32_t(c.rgbGreen) << 8) | c.rgbBlue;
+}
+
+class CxImageDraw : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bitmap.CreateBitmap(kBitmapWidth, kBitmapHeight));
+        std::fill(bitmap.Bits(), bitmap.Bits() + kBitmapWidth * kBitmapHeight, kBackground);
+        dc.SelectObject(&bitmap);
+    }
+    void ExpectBitmap(const CxImage& image, long left, long top)
+    {
+        for (int py = 0; py < kBitmapHeight; ++py)
+            for (int px = 0; px < kBitmapWidth; ++px)
+                EXPECT_EQ(bitmap.Bits()[py * kBitmapWidth + px], Expected(image, left, top, px, py))
+                    << "pixel " << px << "," << py << " drawing at " << left << "," << top;
+    }
+    CBitmap bitmap;
+    CDC dc;
+};
+
+TEST_F(CxImageDraw, AlphaZeroLeavesTheDestinationAnyOtherCoversItClippedToTheBitmap)
+{
+    struct Case {
+        long x, y;
+        int originX, originY;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0},   {0, 0, 2, 3},  {-1, -1, 0, 0}, {4, 4, 0, 0},  {5, 0, 0, 0},       {-2, 3, 0, 0},
+        {3, 1, -3, -1}, {6, 0, 0, 0},  {0, 5, 0, 0},   {-3, 0, 0, 0}, {2147483647, 0, 0, 0}, {0, -2147483647, 0, 0},
+    };
+    for (bool withAlpha : {true, false}) {
+        const CxImage image = DrawSource(withAlpha);
+        for (const Case& c : cases) {
+            SetUp();
+            dc.SetViewportOrg(c.originX, c.originY);
+            image.Draw(&dc, c.x, c.y, -1, -1, nullptr);
+            ExpectBitmap(image, c.x + c.originX, c.y + c.originY);
+        }
+    }
+}
+
+TEST_F(CxImageDraw, Draw2DrawsAtTheOriginLikeDraw)
+{
+    const CxImage image = DrawSource(true);
+    EXPECT_EQ(image.Draw2(&dc, 0, 0, -1, -1), 1);
+    ExpectBitmap(image, 0, 0);
+}
+
+TEST_F(CxImageDraw, ImageWithoutPixelsOrDeviceWithoutBitmapDrawsNothing)
+{
+    const CxImage empty;
+    EXPECT_EQ(empty.Draw2(&dc, 0, 0, -1, -1), 0);
+    EXPECT_EQ(empty.Draw(&dc, 0, 0, -1, -1, nullptr), 0);
+    ExpectBitmap(empty, 0, 0);
+
+    CDC noBitmap;
+    EXPECT_EQ(DrawSource(false).Draw2(&noBitmap, 0, 0, -1, -1), 0);
+    EXPECT_EQ(DrawSource(false).Draw2(nullptr, 0, 0, -1, -1), 0);
 }
 
 } // namespace
