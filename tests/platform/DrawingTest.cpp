@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -336,6 +339,41 @@ TEST_F(Canvas, PolygonDoesNotDependOnItsWindingOrStartingVertex)
         m_dc.SelectObject(&red);
         m_dc.Polygon(other->data(), int(other->size()));
         EXPECT_EQ(Pixels(), expected);
+    }
+}
+
+// What the region copy relies on: a fill pixel never touches an untouched
+// one across an edge, and never lies on the outline's bounding box.
+TEST_F(Canvas, FillNeverLeaksPastItsOutline)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> coordinate(1, 30);
+    std::uniform_int_distribution<int> vertices(3, 12);
+    CBrush red(kRed);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<POINT> points(std::size_t(vertices(random)));
+        for (POINT& p : points)
+            p = {coordinate(random), coordinate(random)};
+        Open(32, 32);
+        m_dc.SelectObject(&red);
+        m_dc.Polygon(points.data(), int(points.size()));
+
+        int minX = 32, minY = 32, maxX = 0, maxY = 0;
+        for (POINT p : points) {
+            minX = std::min(minX, p.x); maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y); maxY = std::max(maxY, p.y);
+        }
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                if (m_dc.GetPixel(x, y) != kRed)
+                    continue;
+                ASSERT_TRUE(x > minX && x < maxX && y > minY && y < maxY)
+                    << "round " << round << " at " << x << "," << y;
+                for (POINT n : {POINT{x - 1, y}, POINT{x + 1, y}, POINT{x, y - 1}, POINT{x, y + 1}})
+                    ASSERT_NE(m_dc.GetPixel(n.x, n.y), kWhite)
+                        << "round " << round << " at " << x << "," << y;
+            }
+        }
     }
 }
 
