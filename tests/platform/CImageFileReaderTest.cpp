@@ -62,7 +62,7 @@ QByteArray BmpHeaderOnly(quint32 width, quint32 height)
     AppendLittleEndian(file, height, 4);
     AppendLittleEndian(file, 1, 2);
     AppendLittleEndian(file, 24, 2);
-    AppendLittleEndian(file, 0, 4 * 6);
+    file.append(QByteArray(24, '\0'));   // no compression, default resolution and palette
     file.append(QByteArray(16, '\x40'));   // a few pixels, far from all
     return file;
 }
