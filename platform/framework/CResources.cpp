@@ -19,7 +19,7 @@ struct Tables {
     std::map<UINT, std::vector<MenuItemResource>> menus;
     std::map<UINT, std::vector<AcceleratorResource>> accelerators;
     std::map<UINT, ToolBarResource> toolBars;
-    std::map<UINT, QString> icons;
+    std::map<UINT, QStringList> icons;
 };
 
 Tables& TheTables()
@@ -41,7 +41,7 @@ void CResources::AddString(UINT id, const QString& text) { TheTables().strings[i
 void CResources::AddMenu(UINT id, std::vector<MenuItemResource> items) { TheTables().menus[id] = std::move(items); }
 void CResources::AddAccelerators(UINT id, std::vector<AcceleratorResource> table) { TheTables().accelerators[id] = std::move(table); }
 void CResources::AddToolBar(UINT id, ToolBarResource toolBar) { TheTables().toolBars[id] = std::move(toolBar); }
-void CResources::AddIcon(UINT id, const QString& path) { TheTables().icons[id] = path; }
+void CResources::AddIcon(UINT id, const QStringList& files) { TheTables().icons[id] = files; }
 
 QString CResources::String(UINT id)
 {
@@ -55,6 +55,10 @@ const ToolBarResource* CResources::ToolBar(UINT id) { return Find(TheTables().to
 
 QIcon CResources::Icon(UINT id)
 {
-    const QString* path = Find(TheTables().icons, id);
-    return path ? QIcon(*path) : QIcon();
+    QIcon icon;
+    if (const QStringList* files = Find(TheTables().icons, id)) {
+        for (const QString& file : *files)
+            icon.addFile(file);
+    }
+    return icon;
 }

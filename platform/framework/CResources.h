@@ -9,11 +9,17 @@
 #include <QKeySequence>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
 // A menu item, a popup (its items in popup) or, with no text, a separator.
 struct MenuItemResource {
+    MenuItemResource() = default;
+    MenuItemResource(const char* itemText, UINT command) : text(itemText), id(command) {}
+    MenuItemResource(const char* itemText, std::vector<MenuItemResource> items)
+        : text(itemText), popup(std::move(items)) {}
+
     QString text;
     UINT id = 0;
     std::vector<MenuItemResource> popup;
@@ -39,7 +45,8 @@ public:
     static void AddMenu(UINT id, std::vector<MenuItemResource> items);
     static void AddAccelerators(UINT id, std::vector<AcceleratorResource> table);
     static void AddToolBar(UINT id, ToolBarResource toolBar);
-    static void AddIcon(UINT id, const QString& path);
+    // One file per size of the same picture.
+    static void AddIcon(UINT id, const QStringList& files);
 
     // Empty when the number has no string.
     static QString String(UINT id);
