@@ -116,7 +116,7 @@ def rectangle_tool():
 
 def polygon_tool():
     p = Canvas(16, 15)
-    p.path([(2, 11), (5, 2), (13, 4), (10, 9), (14, 13)], 'k', dotted=True)
+    p.path([(1, 12), (3, 3), (9, 1), (14, 6), (8, 8), (11, 13)], 'k', dotted=True)
     return p
 
 
@@ -125,7 +125,7 @@ def free_tool():
     points = []
     for t in range(0, 360, 15):
         a = math.radians(t)
-        r = 5.5 + 1.5 * math.sin(3 * a)
+        r = 5.2 + 1.0 * math.sin(2 * a + 0.5) + 0.8 * math.cos(5 * a)
         points.append((round(7.5 + r * math.cos(a)), round(7 + r * 0.9 * math.sin(a))))
     p.path(points, 'k', dotted=True)
     return p
