@@ -136,6 +136,15 @@ void RegisterStrings()
         {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles\nTile Windows"},
         {ID_WINDOW_ARRANGE, "Arrange icons at the bottom of the window\nArrange Icons"},
         {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+        {AFX_IDS_SCSIZE, "Change the window size"},
+        {AFX_IDS_SCMOVE, "Change the window position"},
+        {AFX_IDS_SCMINIMIZE, "Reduce the window to an icon"},
+        {AFX_IDS_SCMAXIMIZE, "Enlarge the window to full size"},
+        {AFX_IDS_SCNEXTWINDOW, "Switch to the next document window"},
+        {AFX_IDS_SCPREVWINDOW, "Switch to the previous document window"},
+        {AFX_IDS_SCCLOSE, "Close the active window and prompts to save the documents"},
+        {AFX_IDS_SCRESTORE, "Restore the window to normal size"},
+        {AFX_IDS_SCTASKLIST, "Activate Task List"},
     };
     for (const auto& entry : strings)
         CResources::AddString(entry.id, entry.text);

@@ -37,6 +37,17 @@ constexpr UINT ID_INDICATOR_SCRL = 59139;
 constexpr UINT AFX_IDS_APP_TITLE = 57344;
 constexpr UINT AFX_IDS_IDLEMESSAGE = 57345;
 
+// Prompts of the document windows' system-menu commands (the program's table)
+constexpr UINT AFX_IDS_SCSIZE = 61184;
+constexpr UINT AFX_IDS_SCMOVE = 61185;
+constexpr UINT AFX_IDS_SCMINIMIZE = 61186;
+constexpr UINT AFX_IDS_SCMAXIMIZE = 61187;
+constexpr UINT AFX_IDS_SCNEXTWINDOW = 61188;
+constexpr UINT AFX_IDS_SCPREVWINDOW = 61189;
+constexpr UINT AFX_IDS_SCCLOSE = 61190;
+constexpr UINT AFX_IDS_SCRESTORE = 61202;
+constexpr UINT AFX_IDS_SCTASKLIST = 61203;
+
 // The framework's own strings (their texts come with the framework)
 constexpr UINT AFX_IDS_SAVEFILE = 61441;
 constexpr UINT AFX_IDS_ALLFILTER = 61442;

@@ -1,16 +1,49 @@
 #include "CMDIChildWnd.h"
 
+#include "AfxRes.h"
 #include "CDocument.h"
 #include "CMDIFrameWnd.h"
+#include "CResources.h"
 #include "CView.h"
 #include "CWinApp.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLayout>
+#include <QMenu>
+
+namespace {
+
+// The system menu's commands, known by the texts Qt gives them, with the
+// prompt each shows in the status bar while highlighted.
+void SetSystemMenuPrompts(QMenu* menu)
+{
+    const struct {
+        const char* text;
+        UINT prompt;
+    } commands[] = {
+        {"&Restore", AFX_IDS_SCRESTORE}, {"&Move", AFX_IDS_SCMOVE},
+        {"&Size", AFX_IDS_SCSIZE},       {"Mi&nimize", AFX_IDS_SCMINIMIZE},
+        {"Ma&ximize", AFX_IDS_SCMAXIMIZE}, {"&Close", AFX_IDS_SCCLOSE},
+    };
+    if (!menu)
+        return;
+    for (QAction* action : menu->actions()) {
+        for (const auto& command : commands) {
+            if (action->text() == command.text)
+                action->setStatusTip(CResources::String(command.prompt));
+        }
+    }
+}
+
+} // namespace
 
 CMDIChildWnd::CMDIChildWnd()
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    SetSystemMenuPrompts(systemMenu());
+    if (systemMenu())
+        systemMenu()->installEventFilter(this);
 }
 
 CDocument* CMDIChildWnd::GetActiveDocument() const
@@ -69,6 +102,17 @@ void CMDIChildWnd::DestroyFrame()
     if (CMDIFrameWnd* mainFrame = AfxGetMainWnd())
         mainFrame->OnChildFrameDestroyed(this);
     deleteLater();
+}
+
+bool CMDIChildWnd::eventFilter(QObject* watched, QEvent* event)
+{
+    // The system menu is a window of its own, so its prompts would stop
+    // there; passed on here they travel up to the main window's status bar.
+    if (watched == systemMenu() && event->type() == QEvent::StatusTip) {
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void CMDIChildWnd::closeEvent(QCloseEvent* event)

@@ -30,6 +30,7 @@ public:
     bool IsBeingDestroyed() const { return m_bDestroying; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -80,6 +80,10 @@ CMDIFrameWnd::~CMDIFrameWnd()
         if (app->m_pMainWnd == this)
             app->m_pMainWnd = nullptr;
     }
+    // Qt's own teardown still activates and hides sub-windows; this frame
+    // no longer listens by then.
+    if (m_pMdiArea)
+        m_pMdiArea->disconnect(this);
 }
 
 bool CMDIFrameWnd::LoadFrame(UINT idResource)

@@ -167,6 +167,17 @@ TEST_F(FrameTest, PromptShowsWhileAButtonOrItemIsUnderTheMouseThenReady)
     selectors->hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(status.GetMessageText(), "Ready");
+
+    QMenu* systemMenu = frame->MDIGetActive()->systemMenu();
+    ASSERT_TRUE(systemMenu);
+    const QList<QAction*> commands = systemMenu->actions();
+    const auto close = std::find_if(commands.begin(), commands.end(),
+                                    [](QAction* action) { return action->text() == "&Close"; });
+    ASSERT_NE(close, commands.end());
+    systemMenu->popup(QPoint(0, 0));
+    systemMenu->setActiveAction(*close);
+    EXPECT_EQ(status.GetMessageText(), "Close the active window and prompts to save the documents");
+    systemMenu->hide();
 }
 
 TEST_F(FrameTest, LockPanesShowOnlyWhatTheWindowSystemReports)

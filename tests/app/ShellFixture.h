@@ -23,8 +23,15 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <ostream>
 #include <memory>
 #include <vector>
+
+// Readable strings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace shelltest {
 
