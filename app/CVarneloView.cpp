@@ -1,9 +1,99 @@
 #include "CVarneloView.h"
 
+#include "CDC.h"
+#include "CFileDialog.h"
+#include "CFreeSelector.h"
 #include "CMDIChildWnd.h"
+#include "CPasteLayer.h"
+#include "CPolygonSelector.h"
+#include "CRectangleSelector.h"
 #include "CVarneloDoc.h"
+#include "CWaitCursor.h"
+#include "resource.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QtMath>
 
 #include <new>
+
+namespace {
+
+const char kNotValidForPaste[] = "Position is NOT valid for paste!";
+const char kSaveFailed[] = "An error occurred! Failed to save image!";
+
+// The frame leaves this much room around the image, as the document windows
+// have always been sized; what the frame's own borders do not take shows
+// the background.
+constexpr int kFrameAllowance = 10;
+
+// Below this many unknowns a Seamless or Engrave solve finishes within a
+// frame or two, and a flashing cursor would only distract.
+constexpr int kSlowComposeUnknowns = 40000;
+
+struct SaveFormat {
+    const char* extensions[2];  // accepted as they stand, in any case
+    const char* appended;       // added to any other name
+    DWORD type;
+};
+
+const char kSaveFilter[] =
+    "Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|JPEG (*.jpg;*.jpeg)|*.jpg; *.jpeg|"
+    "PNG (*.png)|*.png|TIFF (*.tif;*.tiff)|*.tif; *.tiff||";
+
+// One entry per filter entry, in the filter's order.
+const SaveFormat kSaveFormats[] = {
+    {{"bmp", nullptr}, ".bmp", IMAGE_FORMAT_BMP},
+    {{"gif", nullptr}, ".gif", IMAGE_FORMAT_GIF},
+    {{"jpg", "jpeg"}, ".jpg", IMAGE_FORMAT_JPEG},
+    {{"png", nullptr}, ".png", IMAGE_FORMAT_PNG},
+    {{"tif", "tiff"}, ".tif", IMAGE_FORMAT_TIFF},
+};
+
+bool Accepts(const SaveFormat& format, const QString& extension)
+{
+    for (const char* accepted : format.extensions) {
+        if (accepted && extension.compare(QLatin1String(accepted), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The paste layer composes through the solver; a big region in a solving
+// mode keeps the program busy long enough to show it.
+bool ComposeTakesLong()
+{
+    return g_pasteLayer.m_nMode != BLEND_NORMAL && g_pasteLayer.HasRegion()
+        && g_pasteLayer.m_pSolver->m_nUnknowns >= kSlowComposeUnknowns;
+}
+
+int TitleBarHeight(const CMDIChildWnd* frame)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(frame);
+    option.titleBarFlags = frame->windowFlags();
+    return frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame);
+}
+
+template <class Selector>
+std::unique_ptr<CSelector> MakeSelector()
+{
+    return std::unique_ptr<CSelector>(new (std::nothrow) Selector);
+}
+
+} // namespace
+
+CVarneloView::CVarneloView()
+{
+    // Selectors and the floating paste follow the mouse with no button held.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+CVarneloView::~CVarneloView() = default;
 
 CView* CVarneloView::CreateObject()
 {
@@ -15,15 +105,233 @@ CVarneloDoc* CVarneloView::GetDocument() const
     return static_cast<CVarneloDoc*>(CView::GetDocument());
 }
 
+const CMessageMap* CVarneloView::GetMessageMap() const
+{
+    static const CMessageMap map{CView::GetMessageMap(), {
+        ON_COMMAND(ID_SELECTOR_RECTANGLE, &CVarneloView::OnSelectorRectangle),
+        ON_UPDATE_COMMAND_UI(ID_SELECTOR_RECTANGLE, &CVarneloView::OnUpdateSelectorRectangle),
+        ON_COMMAND(ID_SELECTOR_POLYGON, &CVarneloView::OnSelectorPolygon),
+        ON_UPDATE_COMMAND_UI(ID_SELECTOR_POLYGON, &CVarneloView::OnUpdateSelectorPolygon),
+        ON_COMMAND(ID_SELECTOR_FREE, &CVarneloView::OnSelectorFree),
+        ON_UPDATE_COMMAND_UI(ID_SELECTOR_FREE, &CVarneloView::OnUpdateSelectorFree),
+        ON_COMMAND(ID_EDIT_COPY, &CVarneloView::OnEditCopy),
+        ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, &CVarneloView::OnUpdateEditCopy),
+        ON_COMMAND(ID_EDIT_PASTE, &CVarneloView::OnEditPaste),
+        ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, &CVarneloView::OnUpdateEditPaste),
+        ON_COMMAND(ID_FILE_SAVE_AS, &CVarneloView::OnFileSaveAs),
+    }};
+    return &map;
+}
+
 void CVarneloView::OnInitialUpdate()
 {
     const CVarneloDoc* document = GetDocument();
-    if (CMDIChildWnd* frame = GetParentFrame(); frame && document)
-        frame->SetClientSize(document->m_current.m_image.GetWidth(), document->m_current.m_image.GetHeight());
+    CMDIChildWnd* frame = GetParentFrame();
+    if (!document || !frame)
+        return;
+    const int width = document->m_current.m_image.GetWidth();
+    const int height = document->m_current.m_image.GetHeight();
+    // The frame gets the image's size plus the allowance; whatever of that
+    // its own borders do not take goes to the client area, which never
+    // shrinks below the image nor leaves part of the frame uncovered (a
+    // title bar has a least width of its own).
+    frame->SetClientSize(width, height);
+    const QSize decorations = frame->size() - frame->contentsRect().size();
+    const QSize wanted(width + kFrameAllowance, height + TitleBarHeight(frame) + kFrameAllowance);
+    const QSize client = (wanted - decorations).expandedTo(QSize(width, height)).expandedTo(frame->contentsRect().size());
+    frame->SetClientSize(client.width(), client.height());
 }
 
 void CVarneloView::OnDraw(CDC* pDC)
 {
+    // Right of and below the image the client area shows a plain background.
+    if (const CBitmap* surface = pDC->GetBitmap()) {
+        const QColor background = palette().color(QPalette::Dark);
+        pDC->FillSolidRect(0, 0, surface->Width(), surface->Height(),
+                           RGB(background.red(), background.green(), background.blue()));
+    }
     if (const CVarneloDoc* document = GetDocument())
         document->m_current.Draw(pDC);
+    if (m_pSelector && !m_pSelector->m_bEmpty)
+        m_pSelector->Draw(pDC);
+    if (g_pasteLayer.m_bArmed)
+        g_pasteLayer.Draw(pDC);
+}
+
+void CVarneloView::OnLButtonDown(POINT point)
+{
+    if (m_pSelector) {
+        RepaintIf(m_pSelector->OnLButtonDown(point));
+        return;
+    }
+    if (!g_pasteLayer.m_bArmed)
+        return;
+    PointPasteLayerHere();
+    bool placed;
+    {
+        CWaitCursor busy(ComposeTakesLong());
+        placed = g_pasteLayer.PlaceAt(point);
+    }
+    if (!placed) {
+        MessageBox(kNotValidForPaste);
+        return;
+    }
+    GetDocument()->SetModifiedFlag(true);
+    Invalidate();
+}
+
+void CVarneloView::OnLButtonUp(POINT point)
+{
+    if (m_pSelector)
+        RepaintIf(m_pSelector->OnLButtonUp(point));
+}
+
+void CVarneloView::OnMouseMove(POINT point)
+{
+    if (m_pSelector) {
+        RepaintIf(m_pSelector->OnMouseMove(point));
+        return;
+    }
+    if (!g_pasteLayer.m_bArmed)
+        return;
+    PointPasteLayerHere();
+    CWaitCursor busy(g_pasteLayer.m_bPreview && ComposeTakesLong());
+    RepaintIf(g_pasteLayer.MoveTo(point));
+}
+
+void CVarneloView::OnRButtonDown(POINT point)
+{
+    if (m_pSelector) {
+        RepaintIf(m_pSelector->OnRButtonDown(point));
+        return;
+    }
+    if (!g_pasteLayer.m_bArmed)
+        return;
+    PointPasteLayerHere();
+    RepaintIf(g_pasteLayer.Cancel(point));
+}
+
+void CVarneloView::OnSelectorRectangle() { ChooseSelector(MakeSelector<CRectangleSelector>()); }
+void CVarneloView::OnSelectorPolygon() { ChooseSelector(MakeSelector<CPolygonSelector>()); }
+void CVarneloView::OnSelectorFree() { ChooseSelector(MakeSelector<CFreeSelector>()); }
+
+void CVarneloView::OnUpdateSelectorRectangle(CCmdUI* pCmdUI) { UpdateSelectorMark(pCmdUI, SELECTOR_RECTANGLE); }
+void CVarneloView::OnUpdateSelectorPolygon(CCmdUI* pCmdUI) { UpdateSelectorMark(pCmdUI, SELECTOR_POLYGON); }
+void CVarneloView::OnUpdateSelectorFree(CCmdUI* pCmdUI) { UpdateSelectorMark(pCmdUI, SELECTOR_FREE); }
+
+void CVarneloView::OnEditCopy()
+{
+    if (m_pSelector && !m_pSelector->m_bEmpty)
+        m_pSelector->CopyRegion(&GetDocument()->m_current, &g_blendSolver);
+}
+
+void CVarneloView::OnUpdateEditCopy(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_pSelector && !m_pSelector->m_bEmpty && !m_pSelector->m_bTracking);
+}
+
+void CVarneloView::OnEditPaste()
+{
+    m_pSelector.reset();
+    g_pasteLayer.m_bArmed = true;
+    g_pasteLayer.m_layerImage.Reset();
+}
+
+void CVarneloView::OnUpdateEditPaste(CCmdUI* pCmdUI)
+{
+    const bool hasRegion = g_pasteLayer.HasRegion();
+    pCmdUI->Enable(hasRegion);
+    if (hasRegion)
+        pCmdUI->SetCheck(g_pasteLayer.m_bArmed);
+    // Runs whenever the program goes idle: this is what shows the result of
+    // Paste and of the document's Undo, neither of which repaints itself.
+    Invalidate();
+}
+
+void CVarneloView::OnFileSaveAs()
+{
+    CFileDialog dialog(false, {}, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLESIZING, kSaveFilter);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const int index = dialog.GetFilterIndex();
+    if (index < 1 || index > int(std::size(kSaveFormats))) {
+        MessageBox(kSaveFailed);
+        return;
+    }
+    const SaveFormat& format = kSaveFormats[index - 1];
+    QString name = dialog.GetFileName();
+    const bool appended = !Accepts(format, dialog.GetFileExt());
+    if (appended)
+        name += QLatin1String(format.appended);
+    const QString path = QDir(dialog.GetFolderPath()).filePath(name);
+    // The dialog asked about the name as typed; a file under the name with
+    // the extension added must not be replaced unasked either.
+    if (appended && QFileInfo::exists(path)
+        && MessageBox(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name), {},
+                      MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    if (!GetDocument()->SaveImage(path, format.type))
+        MessageBox(kSaveFailed);
+}
+
+void CVarneloView::mousePressEvent(QMouseEvent* event)
+{
+    const POINT point{qFloor(event->position().x()), qFloor(event->position().y())};
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(point);
+    else if (event->button() == Qt::RightButton)
+        OnRButtonDown(point);
+}
+
+void CVarneloView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // Qt keeps reporting to the view that saw the press; a release outside
+    // the client area belongs to whatever lies there, not to the selector.
+    const POINT point{qFloor(event->position().x()), qFloor(event->position().y())};
+    if (event->button() == Qt::LeftButton && IsInClientArea(point))
+        OnLButtonUp(point);
+}
+
+void CVarneloView::mouseMoveEvent(QMouseEvent* event)
+{
+    const POINT point{qFloor(event->position().x()), qFloor(event->position().y())};
+    if (IsInClientArea(point))
+        OnMouseMove(point);
+}
+
+void CVarneloView::mouseDoubleClickEvent(QMouseEvent*)
+{
+    // The second press of a double click is not a press here: neither the
+    // selector nor the paste layer sees it.
+}
+
+void CVarneloView::ChooseSelector(std::unique_ptr<CSelector> selector)
+{
+    m_pSelector = std::move(selector);
+    g_pasteLayer.m_bArmed = false;
+    g_pasteLayer.m_layerImage.Reset();
+    Invalidate();
+}
+
+void CVarneloView::UpdateSelectorMark(CCmdUI* pCmdUI, BYTE kind) const
+{
+    pCmdUI->SetRadio(m_pSelector && m_pSelector->GetKind() == kind);
+}
+
+void CVarneloView::PointPasteLayerHere() const
+{
+    CVarneloDoc* document = GetDocument();
+    g_pasteLayer.m_pTarget = &document->m_current;
+    g_pasteLayer.m_pBackup = &document->m_backup;
+}
+
+void CVarneloView::RepaintIf(bool needed)
+{
+    if (needed)
+        Invalidate();
+}
+
+bool CVarneloView::IsInClientArea(POINT point) const
+{
+    return rect().contains(point.x, point.y);
 }
