@@ -5,6 +5,7 @@
 #include "CBlendSolver.h"
 #include "CFreeSelector.h"
 #include "CImageBuffer.h"
+#include "CRegionMask.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +64,35 @@ void CopyFreeHandLoop(benchmark::State& state)
     state.counters["unknowns"] = solver.m_nUnknowns;
 }
 
+// The copy's own steps, apart from the solver's matrix build.
+void DrawAndCheckMask(benchmark::State& state)
+{
+    CFreeSelector selector;
+    DrawLoop(selector, int(state.range(0)));
+    const RECT box{selector.m_nMinX, selector.m_nMinY, selector.m_nMaxX, selector.m_nMaxY};
+    for (auto _ : state) {
+        CRegionMask mask;
+        const bool built = mask.Build(selector.m_points, box);
+        benchmark::DoNotOptimize(built);
+    }
+}
+
+void FillGridFromMask(benchmark::State& state)
+{
+    CImageBuffer image;
+    MakeImage(image);
+    CFreeSelector selector;
+    DrawLoop(selector, int(state.range(0)));
+    CRegionMask mask;
+    mask.Build(selector.m_points, RECT{selector.m_nMinX, selector.m_nMinY, selector.m_nMaxX, selector.m_nMaxY});
+    CBlendSolver solver;
+    for (auto _ : state)
+        mask.FillGrid(&solver, image.m_image);
+}
+
 BENCHMARK(CopyFreeHandLoop)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawAndCheckMask)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillGridFromMask)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,9 +11,8 @@ bool CPointListSelector::CopyRegion(CImageBuffer* image, CBlendSolver* solver)
     if (m_bEmpty || m_points.size() < 4)
         return false;
     CRegionMask mask;
-    if (!mask.Build(m_points, RECT{m_nMinX, m_nMinY, m_nMaxX, m_nMaxY}))
+    if (!mask.Build(m_points, RECT{m_nMinX, m_nMinY, m_nMaxX, m_nMaxY}) || !mask.FillGrid(solver, image->m_image))
         return false;
-    mask.FillGrid(solver, image->m_image);
     solver->SetOutline(m_points);
     solver->m_ptOrigin = POINT{m_nMinX + mask.Width() / 2, m_nMinY + mask.Height() / 2};
     solver->BuildMatrix();

@@ -5,8 +5,10 @@
 #include "CDC.h"
 #include "SourcePixel.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -22,6 +24,9 @@ constexpr std::uint32_t SurfaceValue(COLORREF colour)
 }
 
 constexpr std::uint32_t kColourBits = 0x00FFFFFF;
+
+// Columns read together when the grid is filled; see FillGrid.
+constexpr int kStripWidth = 16;
 
 }  // namespace
 
@@ -73,7 +78,7 @@ bool CRegionMask::HoldsOnlyMaskColours() const
     return true;
 }
 
-std::uint32_t CRegionMask::CanvasPixel(int i, int j) const
+const std::uint32_t& CRegionMask::CanvasPixel(int i, int j) const
 {
     const std::size_t stride = std::size_t(m_nWidth) + 2;
     return m_canvas.Bits()[(std::size_t(j) + 1) * stride + std::size_t(i) + 1];
@@ -93,19 +98,52 @@ signed char CRegionMask::KindOf(std::uint32_t canvasPixel)
     }
 }
 
-void CRegionMask::FillGrid(CBlendSolver* solver, const CxImage& image) const
+bool CRegionMask::FillGrid(CBlendSolver* solver, const CxImage& image) const
 {
+    // The canvas and the image are stored row by row and the grid column by
+    // column. Walking a tall box down its columns would touch a new page at
+    // every pixel; instead a strip of columns is read row by row into a
+    // buffer that then feeds the solver column by column.
+    std::vector<SourceCell> strip;
+    try {
+        strip.resize(std::size_t(kStripWidth) * std::size_t(m_nHeight));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     solver->ResizeGrid(m_nWidth, m_nHeight);
-    // Column by column, top to bottom: the order in which the solver must
-    // number the interior cells.
-    for (int i = 0; i < m_nWidth; ++i)
+    for (int first = 0; first < m_nWidth; first += kStripWidth) {
+        const int width = std::min(kStripWidth, m_nWidth - first);
+        ReadStrip(image, first, width, strip);
+        FeedStrip(solver, first, width, strip);
+    }
+    return true;
+}
+
+void CRegionMask::ReadStrip(const CxImage& image, int first, int width, std::vector<SourceCell>& strip) const
+{
+    const std::size_t height = std::size_t(m_nHeight);
+    for (int j = 0; j < m_nHeight; ++j) {
+        const std::uint32_t* canvas = &CanvasPixel(first, j);
+        const long y = long(m_box.top) + j;
+        for (int d = 0; d < width; ++d) {
+            SourceCell& cell = strip[std::size_t(d) * height + std::size_t(j)];
+            cell.kind = KindOf(canvas[d]);
+            cell.colour = cell.kind == CELL_OUTSIDE ? RGBQUAD{} : SourcePixel(image, long(m_box.left) + first + d, y);
+        }
+    }
+}
+
+// Column by column, top to bottom: the order in which the solver must
+// number the interior cells.
+void CRegionMask::FeedStrip(CBlendSolver* solver, int first, int width, const std::vector<SourceCell>& strip) const
+{
+    const std::size_t height = std::size_t(m_nHeight);
+    for (int d = 0; d < width; ++d)
         for (int j = 0; j < m_nHeight; ++j) {
-            const signed char kind = Kind(i, j);
-            if (kind == CELL_OUTSIDE) {
-                solver->SetCell(i, j, CELL_OUTSIDE, 0, 0, 0);
-                continue;
-            }
-            const RGBQUAD colour = SourcePixel(image, long(m_box.left) + i, long(m_box.top) + j);
-            solver->SetCellRGB(i, j, kind, &colour);
+            const SourceCell& cell = strip[std::size_t(d) * height + std::size_t(j)];
+            if (cell.kind == CELL_OUTSIDE)
+                solver->SetCell(first + d, j, CELL_OUTSIDE, 0, 0, 0);
+            else
+                solver->SetCellRGB(first + d, j, cell.kind, &cell.colour);
         }
 }

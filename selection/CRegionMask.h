@@ -33,13 +33,21 @@ public:
     signed char Kind(int i, int j) const { return KindOf(CanvasPixel(i, j)); }
 
     // Resizes the solver's grid to the box and sets every cell, the boundary
-    // and interior ones with the colour of their pixel in the image.
-    void FillGrid(CBlendSolver* solver, const CxImage& image) const;
+    // and interior ones with the colour of their pixel in the image. False,
+    // with the solver untouched, when memory for the work is short.
+    bool FillGrid(CBlendSolver* solver, const CxImage& image) const;
 
 private:
+    struct SourceCell {
+        signed char kind;
+        RGBQUAD colour;
+    };
+
+    void ReadStrip(const CxImage& image, int first, int width, std::vector<SourceCell>& strip) const;
+    void FeedStrip(CBlendSolver* solver, int first, int width, const std::vector<SourceCell>& strip) const;
     bool DrawOutline(const std::vector<POINT>& points);
     bool HoldsOnlyMaskColours() const;
-    std::uint32_t CanvasPixel(int i, int j) const;
+    const std::uint32_t& CanvasPixel(int i, int j) const;
     static signed char KindOf(std::uint32_t canvasPixel);
 
     RECT m_box{};
