@@ -75,10 +75,9 @@ CMDIFrameWnd::~CMDIFrameWnd()
 {
     qApp->removeEventFilter(this);
     // Documents outliving their windows would point at deleted views.
-    if (CWinApp* app = AfxGetApp()) {
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
         app->GetDocManager()->CloseAllDocuments();
-        if (app->m_pMainWnd == this)
-            app->m_pMainWnd = nullptr;
+        app->m_pMainWnd = nullptr;
     }
     // Qt's own teardown still activates and hides sub-windows; this frame
     // no longer listens by then.

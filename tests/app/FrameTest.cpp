@@ -132,6 +132,30 @@ TEST_F(FrameTest, ToolbarHasItsButtonsInOrderAndOnlyOpenWithoutDocument)
     }
 }
 
+TEST_F(FrameTest, ToolbarFollowsTheDocumentWhenTheProgramGoesIdle)
+{
+    QAction* save = frame->CommandAction(ID_FILE_SAVE);
+    frame->OnIdleUpdateCmdUI();
+    ASSERT_FALSE(save->isEnabled());
+    KeyClick(QKeySequence(Qt::CTRL | Qt::Key_N));
+    ActiveDocument()->SetModifiedFlag(true);
+    EXPECT_FALSE(save->isEnabled());
+
+    // Any input, then an empty queue, brings the buttons up to date.
+    QTest::mouseMove(frame->MDIClient());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(save->isEnabled());
+}
+
+TEST_F(FrameTest, FrameWithoutItsResourcesIsNotCreated)
+{
+    // There is no accelerator table 129 and no resource 300 at all.
+    for (UINT resource : {IDR_IMAGETYPE, 300u}) {
+        CMainFrame other;
+        EXPECT_FALSE(other.LoadFrame(resource)) << resource;
+    }
+}
+
 TEST_F(FrameTest, ToolbarImagesAreDrawnAtButtonSize)
 {
     const QPixmap strip(":/res/toolbar.xpm");
