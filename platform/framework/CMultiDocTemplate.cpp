@@ -6,25 +6,12 @@
 #include "CMDIFrameWnd.h"
 #include "CResources.h"
 #include "CView.h"
+#include "CWaitCursor.h"
 #include "CWinApp.h"
 
-#include <QGuiApplication>
 #include <QStringList>
 
 #include <algorithm>
-
-namespace {
-
-// The wait cursor while a file loads; message boxes on the way still get an arrow.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace
 
 CMultiDocTemplate::CMultiDocTemplate(UINT idResource, DocumentFactory createDocument,
                                      FrameFactory createFrame, ViewFactory createView)
@@ -62,7 +49,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const QString& path)
         if (opened)
             ++m_nUntitledCount;
     } else {
-        WaitCursor wait;
+        CWaitCursor wait;
         opened = document->OnOpenDocument(path);
         if (opened)
             document->SetPathName(path);
