@@ -19,10 +19,12 @@ struct Offset {
 constexpr Offset NEIGHBOUR_OFFSETS[4] = {{-1, 0}, {0, -1}, {0, +1}, {+1, 0}};
 
 // Engrave's guidance for one pair of neighbours: the stronger difference,
-// the target's on a tie.
+// the target's on a tie. Written without a branch: on textured images the
+// choice is a coin toss, and mispredictions dominated the loop.
 int StrongerDifference(int source, int target)
 {
-    return std::abs(source) > std::abs(target) ? source : target;
+    const int sourceWins = -static_cast<int>(std::abs(source) > std::abs(target));
+    return (source & sourceWins) | (target & ~sourceWins);
 }
 
 } // namespace
@@ -328,14 +330,14 @@ void CBlendSolver::BuildRightHandSides(BlendMode mode, const CxImage& target, co
         const BYTE* t = targetPixel(cell.x, cell.y);
         const int tp[3] = {t[2], t[1], t[0]};
         int sum[3];
+        for (int c = 0; c < 3; ++c)
+            sum[c] = cell.boundaryCount * tp[c];
         if (mode == BLEND_SEAMLESS) {
             for (int c = 0; c < 3; ++c)
-                sum[c] = cell.guidance[c] + cell.boundaryCount * tp[c];
+                sum[c] += cell.guidance[c];
         } else {
             const BlendCell& p = m_grid[cell.x][cell.y];
             const int gp[3] = {p.red, p.green, p.blue};
-            for (int c = 0; c < 3; ++c)
-                sum[c] = cell.boundaryCount * tp[c];
             for (const Offset& o : NEIGHBOUR_OFFSETS) {
                 const BlendCell& q = m_grid[cell.x + o.dx][cell.y + o.dy];
                 const BYTE* tq = targetPixel(cell.x + o.dx, cell.y + o.dy);

@@ -4,10 +4,51 @@
 
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+
+// The threads under CHOLMOD. A threaded BLAS and CHOLMOD's OpenMP threads
+// spin against each other (seconds instead of a fraction of one for a
+// mid-sized region), and the region's fronts are too small for BLAS threads
+// to pay off, so both run on the calling thread.
+extern "C" void openblas_set_num_threads(int threads);
+extern "C" void omp_set_num_threads(int threads);
 
 namespace {
 
 CSparseCholesky::Step g_simulatedFailure = CSparseCholesky::Step::None;
+
+// OpenMP's thread count belongs to the calling thread, so every thread that
+// calls CHOLMOD sets it; OpenBLAS's is process-wide.
+void KeepCholmodOnThisThread()
+{
+    static const bool blasConfigured = [] {
+        openblas_set_num_threads(1);
+        return true;
+    }();
+    (void)blasConfigured;
+    omp_set_num_threads(1);
+}
+
+cholmod_common* StartCholmod()
+{
+    auto* common = new (std::nothrow) cholmod_common;
+    if (!common)
+        return nullptr;
+    if (!cholmod_start(common)) {
+        delete common;
+        return nullptr;
+    }
+    common->print = 0;               // failures come back as statuses, not as printed text
+    common->error_handler = nullptr;
+    return common;
+}
+
+void FinishCholmod(cholmod_common* common)
+{
+    cholmod_finish(common);
+    delete common;
+}
 
 // The caller's lower triangle seen as CHOLMOD's symmetric matrix, without a copy.
 cholmod_sparse LowerTriangleView(int n, const int* colptr, const int* rowind, const double* values)
@@ -29,14 +70,15 @@ cholmod_sparse LowerTriangleView(int n, const int* colptr, const int* rowind, co
     return a;
 }
 
-cholmod_dense PlanesView(int n, int nrhs, const double* b)
+// One plane of n values as an n x 1 dense matrix, without a copy.
+cholmod_dense PlaneView(int n, const double* plane)
 {
     cholmod_dense d{};
     d.nrow = static_cast<size_t>(n);
-    d.ncol = static_cast<size_t>(nrhs);
-    d.nzmax = d.nrow * d.ncol;
+    d.ncol = 1;
+    d.nzmax = d.nrow;
     d.d = d.nrow;
-    d.x = const_cast<double*>(b);   // only read by the solve
+    d.x = const_cast<double*>(plane);   // only read by the solve
     d.xtype = CHOLMOD_REAL;
     d.dtype = CHOLMOD_DOUBLE;
     return d;
@@ -44,19 +86,53 @@ cholmod_dense PlanesView(int n, int nrhs, const double* b)
 
 } // namespace
 
-CSparseCholesky::CSparseCholesky()
-{
-    auto* common = new (std::nothrow) cholmod_common;
-    if (!common)
-        return;
-    if (!cholmod_start(common)) {
-        delete common;
-        return;
+class CSparseCholesky::Lane {
+public:
+    Lane() : m_common(StartCholmod()) {}
+    ~Lane()
+    {
+        if (!m_common)
+            return;
+        FreeWorkspace();
+        FinishCholmod(m_common);
     }
-    common->supernodal = CHOLMOD_SUPERNODAL;
-    common->print = 0;           // failures come back as statuses, not as printed text
-    common->error_handler = nullptr;
-    m_common = common;
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+
+    bool Started() const { return m_common != nullptr; }
+
+    // Solves for one plane; reads the factor only, so lanes may run at once.
+    bool SolvePlane(cholmod_factor* factor, int n, const double* b, double* x)
+    {
+        KeepCholmodOnThisThread();
+        cholmod_dense rhs = PlaneView(n, b);
+        const bool solved = cholmod_solve2(CHOLMOD_A, factor, &rhs, nullptr, &m_x, nullptr, &m_y, &m_e,
+                                           m_common);
+        if (!solved || m_common->status != CHOLMOD_OK || !m_x)
+            return false;
+        std::memcpy(x, m_x->x, sizeof(double) * static_cast<size_t>(n));
+        return true;
+    }
+
+    void FreeWorkspace()
+    {
+        cholmod_free_dense(&m_x, m_common);
+        cholmod_free_dense(&m_y, m_common);
+        cholmod_free_dense(&m_e, m_common);
+    }
+
+private:
+    cholmod_common* m_common;
+    cholmod_dense* m_x = nullptr;   // workspace, reused from one solve to the next
+    cholmod_dense* m_y = nullptr;
+    cholmod_dense* m_e = nullptr;
+};
+
+CSparseCholesky::CSparseCholesky()
+    : m_common(StartCholmod())
+{
+    if (m_common)
+        m_common->supernodal = CHOLMOD_SUPERNODAL;
 }
 
 CSparseCholesky::~CSparseCholesky()
@@ -64,8 +140,8 @@ CSparseCholesky::~CSparseCholesky()
     if (!Started())
         return;
     Release();
-    cholmod_finish(m_common);
-    delete m_common;
+    m_lanes.clear();
+    FinishCholmod(m_common);
 }
 
 void CSparseCholesky::SimulateFailure(Step step)
@@ -80,6 +156,7 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
         return false;
     if (g_simulatedFailure == Step::Factorise)
         return false;
+    KeepCholmodOnThisThread();
 
     cholmod_sparse a = LowerTriangleView(n, colptr, rowind, values);
     cholmod_factor* factor = cholmod_analyze(&a, m_common);
@@ -90,7 +167,13 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
     // A warning such as "not positive definite" still returns true: only a
     // clean status with a complete factor counts.
     const bool factored = cholmod_factorize(&a, factor, m_common);
-    if (!factored || m_common->status != CHOLMOD_OK || factor->minor != static_cast<size_t>(n)) {
+    // The supernodal form factors fastest; the same LL^T factor in columns
+    // solves faster for the few right-hand sides a compose has.
+    const bool converted = factored && m_common->status == CHOLMOD_OK
+                           && factor->minor == static_cast<size_t>(n)
+                           && cholmod_change_factor(CHOLMOD_REAL, true, false, true, true, factor, m_common)
+                           && m_common->status == CHOLMOD_OK;
+    if (!converted) {
         cholmod_free_factor(&factor, m_common);
         return false;
     }
@@ -105,13 +188,57 @@ bool CSparseCholesky::Solve(int nrhs, const double* b, double* x)
         return false;
     if (g_simulatedFailure == Step::Solve)
         return false;
+    return EnsureLanes(nrhs) && SolvePlanes(nrhs, b, x);
+}
 
-    cholmod_dense rhs = PlanesView(m_n, nrhs, b);
-    const bool solved = cholmod_solve2(CHOLMOD_A, m_factor, &rhs, nullptr, &m_x, nullptr,
-                                       &m_y, &m_e, m_common);
-    if (!solved || m_common->status != CHOLMOD_OK || !m_x)
+bool CSparseCholesky::EnsureLanes(int count)
+{
+    while (static_cast<int>(m_lanes.size()) < count) {
+        std::unique_ptr<Lane> lane(new (std::nothrow) Lane);
+        if (!lane || !lane->Started())
+            return false;
+        m_lanes.push_back(std::move(lane));
+    }
+    return true;
+}
+
+// Each plane is an independent solve with the one factor. For a large
+// system they run side by side, the first on the calling thread; a small one
+// is solved faster than a thread starts. A plane for which no thread can be
+// had is solved on the calling thread as well.
+bool CSparseCholesky::SolvePlanes(int nrhs, const double* b, double* x)
+{
+    constexpr int kUnknownsWorthAThread = 16384;
+    const size_t n = static_cast<size_t>(m_n);
+    auto solvePlane = [this, n, b, x](int r) {
+        return m_lanes[r]->SolvePlane(m_factor, m_n, b + r * n, x + r * n);
+    };
+    std::vector<char> solved;   // one flag per plane, each written by one thread
+    std::vector<std::thread> helpers;
+    try {
+        solved.assign(static_cast<size_t>(nrhs), 0);
+        helpers.reserve(static_cast<size_t>(nrhs));
+    } catch (const std::bad_alloc&) {
         return false;
-    std::memcpy(x, m_x->x, sizeof(double) * static_cast<size_t>(m_n) * static_cast<size_t>(nrhs));
+    }
+    for (int r = 1; r < nrhs; ++r) {
+        if (m_n < kUnknownsWorthAThread) {
+            solved[r] = solvePlane(r);
+            continue;
+        }
+        try {
+            helpers.emplace_back([&solved, &solvePlane, r] { solved[r] = solvePlane(r); });
+        } catch (const std::system_error&) {
+            solved[r] = solvePlane(r);
+        }
+    }
+    solved[0] = solvePlane(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (char ok : solved) {
+        if (!ok)
+            return false;
+    }
     return true;
 }
 
@@ -120,8 +247,7 @@ void CSparseCholesky::Release()
     if (!Started())
         return;
     cholmod_free_factor(&m_factor, m_common);
-    cholmod_free_dense(&m_x, m_common);
-    cholmod_free_dense(&m_y, m_common);
-    cholmod_free_dense(&m_e, m_common);
+    for (auto& lane : m_lanes)
+        lane->FreeWorkspace();
     m_n = 0;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Sparse Cholesky factorisation (LL^T) of a symmetric positive-definite
-// matrix through CHOLMOD: a fill-reducing ordering, a supernodal factor,
-// and solves for several right-hand sides at once. The factor is kept until
-// Release, so one factorisation serves any number of solves.
+// matrix through CHOLMOD: a fill-reducing ordering, a supernodal
+// factorisation, and solves for several right-hand sides. The factor is kept
+// until Release, so one factorisation serves any number of solves.
+
+#include <memory>
+#include <vector>
 
 struct cholmod_common_struct;
 struct cholmod_factor_struct;
@@ -34,12 +37,16 @@ public:
     static void SimulateFailure(Step step);
 
 private:
+    // What one right-hand side needs to be solved on a thread of its own:
+    // CHOLMOD's state and workspace are per caller, the factor is shared.
+    class Lane;
+
     bool Started() const { return m_common != nullptr; }
+    bool EnsureLanes(int count);
+    bool SolvePlanes(int nrhs, const double* b, double* x);
 
     cholmod_common_struct* m_common = nullptr;   // null when CHOLMOD could not be started
     cholmod_factor_struct* m_factor = nullptr;
-    cholmod_dense_struct* m_x = nullptr;         // solve workspace, reused between solves
-    cholmod_dense_struct* m_y = nullptr;
-    cholmod_dense_struct* m_e = nullptr;
+    std::vector<std::unique_ptr<Lane>> m_lanes;
     int m_n = 0;
 };

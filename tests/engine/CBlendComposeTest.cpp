@@ -239,14 +239,17 @@ Picture IrregularRegion()
 
 TEST(ComposeRegion, UniformSourceOnUniformTargetGivesTheTarget)
 {
-    CBlendSolver solver;
-    FillRegion(solver, IrregularRegion(), [](int, int) { return RGBQUAD{40, 140, 240, 0}; });
-    for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
-        Composition c;
-        FillImage(c.target, 31, 25, RGB(17, 99, 201));
-        ComposeCentred(solver, c, mode);
-        for (COLORREF colour : InteriorColours(solver, c.layer))
-            ASSERT_EQ(colour, RGB(17, 99, 201)) << "mode " << int(mode);
+    // The large one is solved with its colour planes side by side.
+    for (const Picture& region : {IrregularRegion(), Rectangle(150, 150)}) {
+        CBlendSolver solver;
+        FillRegion(solver, region, [](int, int) { return RGBQUAD{40, 140, 240, 0}; });
+        for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+            Composition c;
+            FillImage(c.target, solver.m_nWidth + 1, solver.m_nHeight + 1, RGB(17, 99, 201));
+            ComposeCentred(solver, c, mode);
+            for (COLORREF colour : InteriorColours(solver, c.layer))
+                ASSERT_EQ(colour, RGB(17, 99, 201)) << "mode " << int(mode) << ", " << solver.m_nUnknowns << " unknowns";
+        }
     }
 }
 
