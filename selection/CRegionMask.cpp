@@ -39,19 +39,23 @@ bool CRegionMask::Build(const std::vector<POINT>& points, const RECT& box)
     m_box = box;
     m_nWidth = int(w);
     m_nHeight = int(h);
-    return DrawOutline(points) && HoldsOnlyMaskColours();
+    return DrawCanvas(points) && HoldsOnlyMaskColours();
 }
 
-bool CRegionMask::DrawOutline(const std::vector<POINT>& points)
+bool CRegionMask::DrawCanvas(const std::vector<POINT>& points)
 {
     if (!m_canvas.CreateBitmap(m_nWidth + 2, m_nHeight + 2))
         return false;
     // Shifting the points here rather than through the viewport origin keeps
     // every coordinate within the canvas, however far from 0 the box lies.
     std::vector<POINT> shifted;
-    shifted.reserve(points.size());
-    for (const POINT& p : points)
-        shifted.push_back(POINT{p.x - m_box.left + 1, p.y - m_box.top + 1});
+    try {
+        shifted.resize(points.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::transform(points.begin(), points.end(), shifted.begin(),
+                   [this](const POINT& p) { return POINT{p.x - m_box.left + 1, p.y - m_box.top + 1}; });
 
     CDC canvas;
     CPen pen(PS_SOLID, 1, MASK_BOUNDARY_COLOR);
@@ -62,18 +66,18 @@ bool CRegionMask::DrawOutline(const std::vector<POINT>& points)
     canvas.SelectObject(&pen);
     canvas.SelectObject(&brush);
     // The last point repeats the first; the polygon closes itself without it.
-    canvas.Polygon(shifted.data(), int(shifted.size()) - 1);
+    const bool drawn = canvas.Polygon(shifted.data(), int(shifted.size()) - 1);
     canvas.DeleteDC();
     pen.DeleteObject();
     brush.DeleteObject();
-    return true;
+    return drawn;
 }
 
 bool CRegionMask::HoldsOnlyMaskColours() const
 {
     for (int j = 0; j < m_nHeight; ++j)
         for (int i = 0; i < m_nWidth; ++i)
-            if (Kind(i, j) == 0)
+            if (KindOf(CanvasPixel(i, j)) == 0)
                 return false;
     return true;
 }

@@ -29,8 +29,6 @@ public:
 
     int Width() const { return m_nWidth; }
     int Height() const { return m_nHeight; }
-    // CELL_OUTSIDE, CELL_BOUNDARY or CELL_INTERIOR for box pixel (i, j).
-    signed char Kind(int i, int j) const { return KindOf(CanvasPixel(i, j)); }
 
     // Resizes the solver's grid to the box and sets every cell, the boundary
     // and interior ones with the colour of their pixel in the image. False,
@@ -45,9 +43,10 @@ private:
 
     void ReadStrip(const CxImage& image, int first, int width, std::vector<SourceCell>& strip) const;
     void FeedStrip(CBlendSolver* solver, int first, int width, const std::vector<SourceCell>& strip) const;
-    bool DrawOutline(const std::vector<POINT>& points);
+    bool DrawCanvas(const std::vector<POINT>& points);
     bool HoldsOnlyMaskColours() const;
     const std::uint32_t& CanvasPixel(int i, int j) const;
+    // CELL_OUTSIDE, CELL_BOUNDARY or CELL_INTERIOR; 0 for a colour not drawn.
     static signed char KindOf(std::uint32_t canvasPixel);
 
     RECT m_box{};
