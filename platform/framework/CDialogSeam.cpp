@@ -43,18 +43,25 @@ int AnswerOf(int button)
 }
 
 // "Bitmap (*.bmp)|*.bmp|JPEG|*.jpg; *.jpeg||" -> {"Bitmap (*.bmp) (*.bmp)", "JPEG (*.jpg *.jpeg)"}:
-// Qt reads the patterns from the last parentheses and hides them from the user.
-QStringList QtFiltersOf(const QString& filter)
+// Qt reads the patterns from the last parentheses. With the details hidden
+// the dialog shows, and reports as chosen, only each entry's own text.
+struct QtFilters {
+    QStringList texts;
+    QStringList filters;
+};
+
+QtFilters QtFiltersOf(const QString& filter)
 {
     const QStringList parts = filter.split('|');
-    QStringList filters;
+    QtFilters result;
     for (qsizetype i = 0; i + 1 < parts.size() && !parts[i].isEmpty(); i += 2) {
         QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
         for (QString& pattern : patterns)
             pattern = pattern.trimmed();
-        filters << parts[i] + " (" + patterns.join(' ') + ')';
+        result.texts << parts[i];
+        result.filters << parts[i] + " (" + patterns.join(' ') + ')';
     }
-    return filters;
+    return result;
 }
 
 class CQtDialogs : public CDialogSeam {
@@ -75,10 +82,10 @@ public:
         QFileDialog dialog(request.owner, request.title);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setOption(QFileDialog::HideNameFilterDetails);
-        const QStringList filters = QtFiltersOf(request.filter);
-        dialog.setNameFilters(filters);
-        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
-            dialog.selectNameFilter(filters[request.filterIndex - 1]);
+        const QtFilters filters = QtFiltersOf(request.filter);
+        dialog.setNameFilters(filters.filters);
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.filters.size())
+            dialog.selectNameFilter(filters.filters[request.filterIndex - 1]);
         if (request.open) {
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(request.flags & OFN_FILEMUSTEXIST ? QFileDialog::ExistingFile
@@ -93,7 +100,7 @@ public:
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         request.path = dialog.selectedFiles().first();
-        request.filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        request.filterIndex = int(filters.texts.indexOf(dialog.selectedNameFilter())) + 1;
         return true;
     }
 };

@@ -19,7 +19,9 @@
 class CControlBar;
 class CDocument;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
+struct MenuItemResource;
 
 class CMDIFrameWnd : public QMainWindow, public CCmdTarget {
 public:
@@ -73,9 +75,9 @@ protected:
 private:
     std::vector<CCmdTarget*> CommandRoute() const;
     void ShowMenu(UINT idResource);
-    void AddMenuItems(QMenu* menu, const std::vector<struct MenuItemResource>& items);
+    void AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>& items);
     bool LoadAccelTable(UINT idResource);
-    void OnSubWindowActivated(class QMdiSubWindow* window);
+    void OnSubWindowActivated(QMdiSubWindow* window);
     void ActiveChildChanged();
     void ToggleBar(UINT id);
     void UpdateBarCheck(UINT id, CCmdUI* pCmdUI);

@@ -1,6 +1,10 @@
 #include "ShellFixture.h"
 
+#include <QAbstractButton>
 #include <QActionGroup>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace shelltest;
@@ -124,4 +128,59 @@ TEST_F(RoutingTest, RadioAndCheckMarksFollowTheUpdateHandlers)
     frame->UpdateAction(radio);
     EXPECT_TRUE(radio->isChecked());
     EXPECT_EQ(app->received, std::vector<UINT>{ID_MODE_NORMAL});
+}
+
+// The real dialogs, answered by a timer the way a user would.
+class RealDialogTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        CDialogSeam::Install(nullptr);
+    }
+
+    template <class Dialog, class Answer>
+    static void AnswerWhenShown(Answer answer)
+    {
+        QTimer::singleShot(0, [answer] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            answer(dialog);
+        });
+    }
+};
+
+TEST_F(RealDialogTest, SaveDialogReportsThePathAndTheFilterEntryChosen)
+{
+    const QString filter = "Bitmap (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg; *.jpeg|PNG (*.png)|*.png||";
+    const QString chosen = folder.filePath("picture");
+    AnswerWhenShown<QFileDialog>([chosen](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->nameFilters().size(), 3);
+        dialog->selectNameFilter(dialog->nameFilters()[1]);
+        dialog->selectFile(chosen);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    CFileDialog dialog(false, QString(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), chosen);
+    EXPECT_EQ(dialog.GetFilterIndex(), 2);
+    EXPECT_EQ(dialog.GetFileName(), "picture");
+    EXPECT_EQ(dialog.GetFileExt(), "");
+}
+
+TEST_F(RealDialogTest, MessageBoxAnswersMapToTheirIds)
+{
+    const struct {
+        QMessageBox::StandardButton button;
+        int answer;
+    } cases[] = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+    for (const auto& c : cases) {
+        const auto button = c.button;
+        AnswerWhenShown<QMessageBox>([button](QMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), "Varnelo");
+            EXPECT_EQ(box->icon(), QMessageBox::Question);
+            box->button(button)->click();
+        });
+        EXPECT_EQ(AfxMessageBox("Save changes to a.png?", MB_YESNOCANCEL), c.answer);
+    }
 }
