@@ -48,11 +48,8 @@ void CBlendSolver::ResizeGrid(int w, int h)
 
     m_grid.clear();
     m_grid.reserve(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x) {
-        m_grid.emplace_back();
-        m_grid.back().reserve(static_cast<size_t>(h));
-        m_grid.back().resize(static_cast<size_t>(h));
-    }
+    for (int x = 0; x < w; ++x)
+        m_grid.emplace_back(static_cast<size_t>(h));   // exactly h new cells, allocated once
 }
 
 void CBlendSolver::SetOutline(const std::vector<POINT>& points)
