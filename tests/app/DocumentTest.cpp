@@ -227,6 +227,37 @@ TEST_F(DocumentTest, ClosingAModifiedDocumentAsksAndObeys)
     }
 }
 
+TEST_F(DocumentTest, YesWhoseSaveDoesNotHappenKeepsTheDocumentOpen)
+{
+    const QString good = MakeImageFile("good.png");
+    const struct {
+        const char* why;
+        QString chosen;     // empty: the name question is cancelled
+        std::size_t boxes;  // the question, and the failure if a write was tried
+    } cases[] = {
+        {"name question cancelled", QString(), 1},
+        {"write failed", good, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        KeyClick(QKeySequence(Qt::CTRL | Qt::Key_N));
+        CVarneloDoc* document = ActiveDocument();
+        document->SetModifiedFlag(true);  // an empty image, so any write fails
+        dialogs.boxes.clear();
+        dialogs.answers = {IDYES};
+        dialogs.files = {c.chosen};
+
+        frame->MDIGetActive()->close();
+
+        EXPECT_EQ(dialogs.boxes.size(), c.boxes);
+        EXPECT_EQ(DocumentCount(), 1u);
+        EXPECT_EQ(ActiveDocument(), document);
+        EXPECT_TRUE(document->IsModified());
+        document->SetModifiedFlag(false);
+        document->OnFileClose();
+    }
+}
+
 TEST_F(DocumentTest, NewDocumentsAreNumberedAndStayEmpty)
 {
     KeyClick(QKeySequence(Qt::CTRL | Qt::Key_N));
