@@ -25,10 +25,13 @@ UINT OpenFailureMessage(const QString& path)
     return AFX_IDP_FILE_GENERIC;
 }
 
+// A file marked read-only counts as such even for a user whom the system
+// would let write it anyway (root).
 bool IsWritableFile(const QString& path)
 {
     const QFileInfo info(path);
-    return !path.isEmpty() && info.isFile() && info.isWritable();
+    const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !path.isEmpty() && info.isFile() && info.isWritable() && (info.permissions() & writeBits);
 }
 
 } // namespace

@@ -185,6 +185,25 @@ TEST_F(DocumentTest, SaveOfAFileThatIsGoneAsksForANameAndTakesIt)
     EXPECT_FALSE(document->IsModified());
 }
 
+TEST_F(DocumentTest, SaveOfAReadOnlyFileAsksForANewNameAndLeavesTheFile)
+{
+    const QString path = MakeImageFile("locked.png");
+    const QByteArray before = Contents(path);
+    CVarneloDoc* document = Open(path);
+    PlaceAt(document, {8, 8});
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QString chosen = folder.filePath("copy.png");
+    dialogs.files = {chosen};
+
+    ASSERT_TRUE(frame->ExecuteCommand(ID_FILE_SAVE));
+
+    EXPECT_EQ(dialogs.fileDialogs.size(), 1u);
+    EXPECT_EQ(Contents(path), before);
+    EXPECT_EQ(QImage(chosen).pixelColor(8, 8), kPlaced);
+    EXPECT_EQ(document->GetTitle(), "copy.png");
+    EXPECT_EQ(document->GetPathName(), chosen);
+}
+
 TEST_F(DocumentTest, ClosingAModifiedDocumentAsksAndObeys)
 {
     enum Trigger { CloseBox, FileClose, Exit };
