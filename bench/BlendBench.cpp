@@ -79,13 +79,13 @@ struct Scene {
     CLayerImage layer;
 };
 
-// Threads for CHOLMOD's OpenMP and for OpenBLAS, set after the solver has
-// made its own choice at its first factorisation, so other choices can be
-// measured against it.
-void UseDenseThreads(int threads)
+// Threads for OpenBLAS and for CHOLMOD's OpenMP, set after the solver has
+// made its own choice (one each) at its first factorisation, so that other
+// choices can be measured against it.
+void UseThreads(int blasThreads, int ompThreads)
 {
-    openblas_set_num_threads(threads);
-    omp_set_num_threads(threads);
+    openblas_set_num_threads(blasThreads);
+    omp_set_num_threads(ompThreads);
 }
 
 void SetCounters(benchmark::State& state, const Scene& scene)
@@ -101,13 +101,13 @@ void BM_BuildMatrix(benchmark::State& state)
     SetCounters(state, scene);
 }
 
-// args: mode, side, dense kernel threads
+// args: mode, side, OpenBLAS threads, OpenMP threads
 void BM_ComposeAfterCopy(benchmark::State& state)
 {
     const auto mode = static_cast<BlendMode>(state.range(0));
     Scene scene(static_cast<int>(state.range(1)));
     scene.Compose(mode, 0);
-    UseDenseThreads(static_cast<int>(state.range(2)));
+    UseThreads(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
     std::int64_t step = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,7 +115,7 @@ void BM_ComposeAfterCopy(benchmark::State& state)
         state.ResumeTiming();
         scene.Compose(mode, ++step);
     }
-    UseDenseThreads(1);
+    UseThreads(1, 1);
     SetCounters(state, scene);
 }
 
@@ -176,17 +176,22 @@ BENCHMARK(BM_ComposeFollowing)
     ->UseRealTime();
 
 BENCHMARK(BM_ComposeAfterCopy)
-    ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {64, 256}, {1}})
+    ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {64, 256}, {1}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ComposeAfterCopy)
-    ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {512, 1024}, {1}})
+    ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {512, 1024}, {1}, {1}})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// The other thread choice, where it can finish in reasonable time.
+// The other thread choices, on sizes where they finish in reasonable time.
 BENCHMARK(BM_ComposeAfterCopy)
-    ->ArgsProduct({{BLEND_SEAMLESS}, {64, 256}, {8}})
+    ->Args({BLEND_SEAMLESS, 64, 8, 1})
+    ->Args({BLEND_SEAMLESS, 64, 1, 8})
+    ->Args({BLEND_SEAMLESS, 64, 8, 8})
+    ->Args({BLEND_SEAMLESS, 256, 8, 1})
+    ->Args({BLEND_SEAMLESS, 256, 1, 8})
+    ->Args({BLEND_SEAMLESS, 256, 8, 8})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
