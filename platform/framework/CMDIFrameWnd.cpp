@@ -65,6 +65,8 @@ void ShowAsRadio(QAction* action, bool radio)
 
 CMDIFrameWnd::CMDIFrameWnd()
 {
+    // Bars are shown and hidden from the View menu, not from a menu of Qt's own.
+    setContextMenuPolicy(Qt::NoContextMenu);
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(0);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { OnIdleUpdateCmdUI(); });

@@ -12,7 +12,9 @@ bool CToolBar::CreateEx(CMDIFrameWnd* pParent, UINT id)
         return false;
     m_pFrame = pParent;
     setObjectName(QStringLiteral("toolbar%1").arg(id));
-    setMovable(false);
+    // The handle shows as the gripper; the bar can go nowhere but the top.
+    setMovable(true);
+    setAllowedAreas(Qt::TopToolBarArea);
     setFloatable(false);
     setContextMenuPolicy(Qt::PreventContextMenu);  // shown and hidden from the View menu only
     pParent->addToolBar(Qt::TopToolBarArea, this);
