@@ -30,9 +30,11 @@ const char kSaveFailed[] = "An error occurred! Failed to save image!";
 // the background.
 constexpr int kFrameAllowance = 10;
 
-// Below this many unknowns a Seamless or Engrave solve finishes within a
-// frame or two, and a flashing cursor would only distract.
-constexpr int kSlowComposeUnknowns = 40000;
+// Below this many unknowns (a region of about 64 by 64 pixels) a Seamless or
+// Engrave compose, factorisation included, ends within a few frames and a
+// flashing cursor would only distract; above it the first compose after a
+// Copy can hold the program for a good part of a second.
+constexpr int kSlowComposeUnknowns = 4096;
 
 struct SaveFormat {
     const char* extensions[2];  // accepted as they stand, in any case

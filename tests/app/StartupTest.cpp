@@ -211,6 +211,19 @@ TEST_F(StartupTest, OpenAsksForAnExistingImageOfTheFiveFormats)
               "GIF (*.gif)|*.gif|JPEG (*.jpg;*.jpeg)|*.jpg; *.jpeg|PNG (*.png)|*.png|TIFF (*.tif;*.tiff)|*.tif; *.tiff||");
 }
 
+TEST_F(StartupTest, FileNewOpensEmptyDocumentsNumberedFromOne)
+{
+    ASSERT_TRUE(Start({}));
+    for (const char* title : {"Image1", "Image2"}) {
+        QTest::keyClick(MainWindow(), Qt::Key_N, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(MainWindow()->GetActiveDocument());
+        EXPECT_EQ(MainWindow()->GetActiveDocument()->GetTitle(), title);
+        EXPECT_TRUE(static_cast<CVarneloDoc*>(MainWindow()->GetActiveDocument())->m_current.m_bEmpty);
+    }
+    EXPECT_EQ(Documents().size(), 2u);
+}
+
 TEST_F(StartupTest, AboutBoxIsModalAndEndsWithOkEscapeOrItsCloseBox)
 {
     ASSERT_TRUE(Start({}));

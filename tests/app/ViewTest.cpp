@@ -81,6 +81,10 @@ TEST_F(ViewTest, ImageIsDrawnUnscaledAtTheOriginWithAPlainBackgroundBeyondIt)
     const QRgb background = shown.pixel(79, 49);
     for (const QPoint outside : {QPoint(60, 0), QPoint(79, 39), QPoint(0, 40), QPoint(59, 49)})
         EXPECT_EQ(shown.pixel(outside), background) << outside.x() << "," << outside.y();
+
+    // A client area smaller than the image cuts it at the right and bottom.
+    ViewOf(source)->GetParentFrame()->SetClientSize(30, 20);
+    EXPECT_EQ(Shown(sourceView), image.copy(0, 0, 30, 20));
 }
 
 TEST_F(ViewTest, SelectionOutlineIsDrawnWhileDraggingAndAfterTheRelease)
