@@ -80,6 +80,12 @@ int TitleBarHeight(const CMDIChildWnd* frame)
     return frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame);
 }
 
+// The pixel under the mouse; client coordinates are image coordinates.
+POINT ClientPoint(const QMouseEvent* event)
+{
+    return {qFloor(event->position().x()), qFloor(event->position().y())};
+}
+
 template <class Selector>
 std::unique_ptr<CSelector> MakeSelector()
 {
@@ -278,7 +284,7 @@ void CVarneloView::OnFileSaveAs()
 
 void CVarneloView::mousePressEvent(QMouseEvent* event)
 {
-    const POINT point{qFloor(event->position().x()), qFloor(event->position().y())};
+    const POINT point = ClientPoint(event);
     if (event->button() == Qt::LeftButton)
         OnLButtonDown(point);
     else if (event->button() == Qt::RightButton)
@@ -289,14 +295,14 @@ void CVarneloView::mouseReleaseEvent(QMouseEvent* event)
 {
     // Qt keeps reporting to the view that saw the press; a release outside
     // the client area belongs to whatever lies there, not to the selector.
-    const POINT point{qFloor(event->position().x()), qFloor(event->position().y())};
+    const POINT point = ClientPoint(event);
     if (event->button() == Qt::LeftButton && IsInClientArea(point))
         OnLButtonUp(point);
 }
 
 void CVarneloView::mouseMoveEvent(QMouseEvent* event)
 {
-    const POINT point{qFloor(event->position().x()), qFloor(event->position().y())};
+    const POINT point = ClientPoint(event);
     if (IsInClientArea(point))
         OnMouseMove(point);
 }
