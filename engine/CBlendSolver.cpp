@@ -19,12 +19,10 @@ struct Offset {
 constexpr Offset NEIGHBOUR_OFFSETS[4] = {{-1, 0}, {0, -1}, {0, +1}, {+1, 0}};
 
 // Engrave's guidance for one pair of neighbours: the stronger difference,
-// the target's on a tie. Written without a branch: on textured images the
-// choice is a coin toss, and mispredictions dominated the loop.
+// the target's on a tie.
 int StrongerDifference(int source, int target)
 {
-    const int sourceWins = -static_cast<int>(std::abs(source) > std::abs(target));
-    return (source & sourceWins) | (target & ~sourceWins);
+    return std::abs(source) > std::abs(target) ? source : target;
 }
 
 } // namespace
