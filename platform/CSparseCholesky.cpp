@@ -7,27 +7,23 @@
 #include <system_error>
 #include <thread>
 
-// The threads under CHOLMOD. A threaded BLAS and CHOLMOD's OpenMP threads
-// spin against each other (seconds instead of a fraction of one for a
-// mid-sized region), and the region's fronts are too small for BLAS threads
-// to pay off, so both run on the calling thread.
+// OpenBLAS's own threads and the OpenMP threads that CHOLMOD's factorisation
+// always starts spin against each other: a 256 x 256 region took seconds to
+// factor instead of a fifth of one. The region's fronts are too small for
+// BLAS threads to pay off anyway, so OpenBLAS runs on the calling thread.
 extern "C" void openblas_set_num_threads(int threads);
-extern "C" void omp_set_num_threads(int threads);
 
 namespace {
 
 CSparseCholesky::Step g_simulatedFailure = CSparseCholesky::Step::None;
 
-// OpenMP's thread count belongs to the calling thread, so every thread that
-// calls CHOLMOD sets it; OpenBLAS's is process-wide.
-void KeepCholmodOnThisThread()
+void KeepBlasOnTheCallingThread()
 {
-    static const bool blasConfigured = [] {
+    static const bool configured = [] {
         openblas_set_num_threads(1);
         return true;
     }();
-    (void)blasConfigured;
-    omp_set_num_threads(1);
+    (void)configured;
 }
 
 cholmod_common* StartCholmod()
@@ -104,7 +100,6 @@ public:
     // Solves for one plane; reads the factor only, so lanes may run at once.
     bool SolvePlane(cholmod_factor* factor, int n, const double* b, double* x)
     {
-        KeepCholmodOnThisThread();
         cholmod_dense rhs = PlaneView(n, b);
         const bool solved = cholmod_solve2(CHOLMOD_A, factor, &rhs, nullptr, &m_x, nullptr, &m_y, &m_e,
                                            m_common);
@@ -156,7 +151,7 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
         return false;
     if (g_simulatedFailure == Step::Factorise)
         return false;
-    KeepCholmodOnThisThread();
+    KeepBlasOnTheCallingThread();
 
     cholmod_sparse a = LowerTriangleView(n, colptr, rowind, values);
     cholmod_factor* factor = cholmod_analyze(&a, m_common);
