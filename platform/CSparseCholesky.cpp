@@ -161,20 +161,27 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
     }
     // A warning such as "not positive definite" still returns true: only a
     // clean status with a complete factor counts.
-    const bool factored = cholmod_factorize(&a, factor, m_common);
-    // The supernodal form factors fastest; the same LL^T factor in columns
-    // solves faster for the few right-hand sides a compose has.
-    const bool converted = factored && m_common->status == CHOLMOD_OK
-                           && factor->minor == static_cast<size_t>(n)
-                           && cholmod_change_factor(CHOLMOD_REAL, true, false, true, true, factor, m_common)
-                           && m_common->status == CHOLMOD_OK;
-    if (!converted) {
+    const bool factored = cholmod_factorize(&a, factor, m_common) && m_common->status == CHOLMOD_OK
+                          && factor->minor == static_cast<size_t>(n);
+    if (!factored || !ToSolvingForm(&a, factor)) {
         cholmod_free_factor(&factor, m_common);
         return false;
     }
     m_factor = factor;
     m_n = n;
     return true;
+}
+
+// The supernodal form factors fastest; the same LL^T factor held in columns
+// solves faster for the few right-hand sides a compose has, once the zeros
+// that padded the supernodes are dropped (a quarter of the entries of a
+// square region's factor).
+bool CSparseCholesky::ToSolvingForm(cholmod_sparse_struct* a, cholmod_factor_struct* factor)
+{
+    return cholmod_change_factor(CHOLMOD_REAL, true, false, true, true, factor, m_common)
+           && m_common->status == CHOLMOD_OK
+           && cholmod_resymbol(a, nullptr, 0, true, factor, m_common)
+           && m_common->status == CHOLMOD_OK;
 }
 
 bool CSparseCholesky::Solve(int nrhs, const double* b, double* x)

@@ -10,6 +10,7 @@
 struct cholmod_common_struct;
 struct cholmod_factor_struct;
 struct cholmod_dense_struct;
+struct cholmod_sparse_struct;
 
 class CSparseCholesky {
 public:
@@ -42,6 +43,7 @@ private:
     class Lane;
 
     bool Started() const { return m_common != nullptr; }
+    bool ToSolvingForm(cholmod_sparse_struct* a, cholmod_factor_struct* factor);
     bool EnsureLanes(int count);
     bool SolvePlanes(int nrhs, const double* b, double* x);
 
