@@ -23,7 +23,7 @@ CAboutDlg::CAboutDlg()
     name->setTextFormat(Qt::PlainText);
     Place(name, 40, 10, 119, 8);
 
-    auto* credit = new QLabel(QStringLiteral("Written by the Varnelo developers"), this);
+    auto* credit = new QLabel(QStringLiteral("By the Varnelo developers"), this);
     credit->setTextFormat(Qt::PlainText);
     Place(credit, 40, 25, 119, 12);
 
