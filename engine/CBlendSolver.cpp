@@ -43,6 +43,7 @@ void CBlendSolver::ResizeGrid(int w, int h)
     m_nHeight = h;
     m_nUnknowns = 0;
     m_bComposable = false;
+    m_pLayerOfRegion = nullptr;   // a new region begins
 
     m_grid.clear();
     m_grid.reserve(static_cast<size_t>(w));
@@ -246,14 +247,20 @@ void CBlendSolver::Compose(CLayerImage* layer, BlendMode mode, const CImageBuffe
     layer->m_x = pos->x;
     layer->m_y = pos->y;
 
-    if (mode == BLEND_NORMAL && GridMatchesSize()) {
+    if (mode == BLEND_NORMAL && GridMatchesSize())
         ComposeNormal(layer);
-        return;
-    }
+    else
+        ComposeBlended(layer, mode, target, *pos);
+    m_pLayerOfRegion = layer;
+}
+
+void CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CImageBuffer* target,
+                                  const POINT& pos)
+{
     const bool blendable = mode != BLEND_NORMAL && m_bComposable && GridMatchesSize()
-                           && FootprintInside(target, *pos);
+                           && FootprintInside(target, pos);
     if (blendable)
-        BuildRightHandSides(mode, target->m_image, *pos);
+        BuildRightHandSides(mode, target->m_image, pos);
     const bool solved = blendable && SolveRegion();
 
     EnsureLayerSize(layer);
@@ -286,11 +293,12 @@ void CBlendSolver::EnsureLayerSize(CLayerImage* layer) const
         layer->Create(static_cast<DWORD>(m_nWidth), static_cast<DWORD>(m_nHeight));
 }
 
-// The source colours do not depend on position or target, so a built layer
-// of the right size already is the answer.
+// The source colours do not depend on position or target, so a layer built
+// from this region, in whichever mode, already is the answer. One built from
+// an earlier region (a copy in another window while the paste floats) is not.
 void CBlendSolver::ComposeNormal(CLayerImage* layer) const
 {
-    if (!layer->m_bEmpty && LayerHasGridSize(layer))
+    if (!layer->m_bEmpty && layer == m_pLayerOfRegion && LayerHasGridSize(layer))
         return;
     EnsureLayerSize(layer);
     for (int x = 0; x < m_nWidth; ++x) {

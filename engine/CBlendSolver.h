@@ -75,6 +75,7 @@ private:
 
     bool LayerHasGridSize(const CLayerImage* layer) const;
     void ComposeNormal(CLayerImage* layer) const;
+    void ComposeBlended(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT& pos);
     bool FootprintInside(const CImageBuffer* target, const POINT& pos) const;
     void BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos);
     bool SolveRegion();
@@ -88,6 +89,9 @@ private:
     std::vector<double> m_rhs;        // three planes of n values: red, green, blue
     std::vector<double> m_solution;   // same layout
     CSparseCholesky m_cholesky;       // holds the factor of m_matrix once a compose needed it
+    // The layer last composed from the current region (compared, never
+    // dereferenced): Normal reuses only a layer built from this region.
+    const CLayerImage* m_pLayerOfRegion = nullptr;
 };
 
 extern CBlendSolver g_blendSolver;

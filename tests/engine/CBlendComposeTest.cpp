@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -373,24 +374,31 @@ TEST(ComposeRegion, WithoutInteriorCellsEveryPixelIsTransparent)
     }
 }
 
-TEST(ComposeRegion, ALayerBuiltForAnotherRegionIsRebuiltAtTheGridSize)
+// A copy in another window replaces the region while a layer built from the
+// old one floats: the next compose, in any mode, is the new region's.
+TEST(ComposeRegion, ALayerBuiltFromAnEarlierRegionIsRebuilt)
 {
-    for (BlendMode mode : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
-        CBlendSolver solver;
-        Composition c;
-        FillImage(c.target, 20, 20, RGB(50, 50, 50));
-        FillRegion(solver, Rectangle(5, 5), [](int, int) { return Grey(50); });
-        ComposeCentred(solver, c, BLEND_SEAMLESS);
+    const struct {
+        int w, h;
+    } newRegions[] = {{9, 4}, {5, 5}};
+    for (const auto& next : newRegions) {
+        for (BlendMode mode : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+            CBlendSolver solver;
+            Composition c;
+            FillImage(c.target, 20, 20, RGB(90, 90, 90));
+            FillRegion(solver, Rectangle(5, 5), [](int, int) { return Grey(20); });
+            ComposeCentred(solver, c, mode);
 
-        FillRegion(solver, Rectangle(9, 4), [](int, int) { return Grey(50); });   // a copy while the layer floats
-        const POINT centre{10, 10};
-        solver.Compose(&c.layer, mode, &c.target, &centre);
-        ASSERT_EQ(c.layer.m_image.GetWidth(), 9) << "mode " << int(mode);
-        ASSERT_EQ(c.layer.m_image.GetHeight(), 4) << "mode " << int(mode);
-        const LayerPixel inside = LayerAt(c.layer, 7, 2);
-        EXPECT_TRUE(inside.opaque);
-        EXPECT_EQ(inside.colour, RGB(50, 50, 50));
-        EXPECT_FALSE(LayerAt(c.layer, 8, 2).opaque);
+            FillRegion(solver, Rectangle(next.w, next.h), [](int, int) { return Grey(90); });
+            const POINT centre{10, 10};
+            solver.Compose(&c.layer, mode, &c.target, &centre);
+            ASSERT_EQ(c.layer.m_image.GetWidth(), next.w) << "mode " << int(mode);
+            ASSERT_EQ(c.layer.m_image.GetHeight(), next.h) << "mode " << int(mode);
+            const LayerPixel inside = LayerAt(c.layer, next.w - 2, next.h / 2);
+            EXPECT_TRUE(inside.opaque);
+            EXPECT_EQ(inside.colour, RGB(90, 90, 90)) << next.w << "x" << next.h << " mode " << int(mode);
+            EXPECT_FALSE(LayerAt(c.layer, next.w - 1, next.h / 2).opaque);
+        }
     }
 }
 
