@@ -95,6 +95,7 @@ void CBlendSolver::SetCellRGB(int x, int y, signed char kind, const RGBQUAD* col
 void CBlendSolver::FreeMatrix()
 {
     m_cholesky.Release();   // a factor never outlives the matrix it was made from
+    ReleaseComposition();
     m_bComposable = false;
     delete[] m_matrix.colptr;
     delete[] m_matrix.rowind;
@@ -122,7 +123,7 @@ int CBlendSolver::BuildMatrix()
     m_matrix.colptr[0] = 0;
 
     const int entries = numbered ? FillMatrix() : 0;
-    m_bComposable = numbered && InteriorIsRinged() && PrepareComposition();
+    m_bComposable = numbered && InteriorIsRinged();
     return entries;
 }
 
@@ -202,19 +203,19 @@ int CBlendSolver::FillMatrix()
 }
 
 // Everything a compose needs from the grid that does not depend on the
-// target, worked out once per region.
+// target, worked out at the region's first blended compose: a Copy stays
+// quick, and a region that is only pasted in Normal never pays for it.
 bool CBlendSolver::PrepareComposition()
 {
     const size_t n = static_cast<size_t>(m_nUnknowns);
+    if (m_bPrepared)
+        return true;
     try {
-        m_interior.clear();
         m_interior.reserve(n);
         m_rhs.assign(3 * n, 0.0);
         m_solution.assign(3 * n, 0.0);
     } catch (const std::bad_alloc&) {
-        m_interior = {};
-        m_rhs = {};
-        m_solution = {};
+        ReleaseComposition();
         return false;
     }
 
@@ -235,7 +236,16 @@ bool CBlendSolver::PrepareComposition()
             m_interior.push_back(cell);
         }
     }
+    m_bPrepared = true;
     return true;
+}
+
+void CBlendSolver::ReleaseComposition()
+{
+    m_interior = {};
+    m_rhs = {};
+    m_solution = {};
+    m_bPrepared = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -258,7 +268,7 @@ void CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CIma
                                   const POINT& pos)
 {
     const bool blendable = mode != BLEND_NORMAL && m_bComposable && GridMatchesSize()
-                           && FootprintInside(target, pos);
+                           && FootprintInside(target, pos) && PrepareComposition();
     if (blendable)
         BuildRightHandSides(mode, target->m_image, pos);
     const bool solved = blendable && SolveRegion();

@@ -72,6 +72,7 @@ private:
     bool InteriorIsRinged() const;
     int FillMatrix();
     bool PrepareComposition();
+    void ReleaseComposition();
 
     bool LayerHasGridSize(const CLayerImage* layer) const;
     void ComposeNormal(CLayerImage* layer) const;
@@ -85,6 +86,8 @@ private:
 
     // Set by BuildMatrix when the grid keeps its promises; cleared by any change to the grid.
     bool m_bComposable = false;
+    // Set once the arrays below describe the current region.
+    bool m_bPrepared = false;
     std::vector<InteriorCell> m_interior;
     std::vector<double> m_rhs;        // three planes of n values: red, green, blue
     std::vector<double> m_solution;   // same layout
