@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libx11-dev
   libgif-dev libsuitesparse-dev libopenblas-dev
   libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-utils
+  fonts-dejavu-core xvfb xdotool
 )
 
 missing=()
