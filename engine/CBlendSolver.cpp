@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace {
 
 struct Offset {
@@ -23,6 +25,47 @@ constexpr Offset NEIGHBOUR_OFFSETS[4] = {{-1, 0}, {0, -1}, {0, +1}, {+1, 0}};
 int StrongerDifference(int source, int target)
 {
     return std::abs(source) > std::abs(target) ? source : target;
+}
+
+// Stores column k of the lower triangle from entry e on: the diagonal, then
+// the neighbours below and to the right that are interior. Returns where the
+// next column begins.
+int StoreColumn(CcsMatrix& m, int k, int below, int beside, int e)
+{
+    m.colptr[k] = e;
+    m.rowind[e] = k;
+    m.values[e++] = 4.0;
+    for (int neighbour : {below, beside}) {
+        if (neighbour >= 0) {
+            m.rowind[e] = neighbour;
+            m.values[e++] = -1.0;
+        }
+    }
+    return e;
+}
+
+// The matrix of a large region spans some hundred megabytes, all written
+// once at the copy. Huge pages, where the kernel leaves them to the program,
+// take that first write with hundreds of times fewer page faults; the advice
+// may be refused, and then ordinary pages serve.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+void* AllocateBlock(size_t bytes)
+{
+    if (bytes < kHugePage)
+        return std::malloc(bytes > 0 ? bytes : 1);   // an empty array still has an address
+    void* block = nullptr;
+    if (posix_memalign(&block, kHugePage, bytes) != 0)
+        return nullptr;
+    madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
+}
+
+// Freed with std::free.
+template <typename T>
+T* AllocateArray(size_t count)
+{
+    return static_cast<T*>(AllocateBlock(count * sizeof(T)));
 }
 
 } // namespace
@@ -97,34 +140,51 @@ void CBlendSolver::FreeMatrix()
     m_cholesky.Release();   // a factor never outlives the matrix it was made from
     ReleaseComposition();
     m_bComposable = false;
-    delete[] m_matrix.colptr;
-    delete[] m_matrix.rowind;
-    delete[] m_matrix.values;
+    std::free(m_matrix.colptr);
+    std::free(m_matrix.rowind);
+    std::free(m_matrix.values);
     m_matrix = CcsMatrix{};
 }
 
 int CBlendSolver::BuildMatrix()
 {
     FreeMatrix();
-    const bool numbered = GridMatchesSize() && NumberingIsSequential();
-    const int n = numbered ? m_nUnknowns : 0;
-    const size_t capacity = 3 * static_cast<size_t>(n);
+    const bool plausible = GridMatchesSize() && UnknownsFitGrid();
+    if (!AllocateMatrix(plausible ? m_nUnknowns : 0))
+        return 0;
+    if (!plausible)
+        return 0;
 
-    m_matrix.colptr = new (std::nothrow) int[static_cast<size_t>(n) + 1];
-    m_matrix.rowind = new (std::nothrow) int[capacity];
-    m_matrix.values = new (std::nothrow) double[capacity];
+    MatrixFill fill;
+    for (int x = 0; x < m_nWidth && fill.numbered; ++x)
+        fill = FillMatrixColumn(x, fill);
+    if (fill.numbered && fill.next == m_nUnknowns) {
+        m_matrix.colptr[m_matrix.n] = fill.entries;
+        m_bComposable = fill.ringed;
+        return fill.entries;
+    }
+    // Numbers out of column order would put entries above the diagonal or
+    // beyond the arrays: such a grid gets an empty matrix.
+    FreeMatrix();
+    AllocateMatrix(0);
+    return 0;
+}
+
+bool CBlendSolver::AllocateMatrix(int n)
+{
+    const size_t capacity = 3 * static_cast<size_t>(n);
+    m_matrix.colptr = AllocateArray<int>(static_cast<size_t>(n) + 1);
+    m_matrix.rowind = AllocateArray<int>(capacity);
+    m_matrix.values = AllocateArray<double>(capacity);
     if (!m_matrix.colptr || !m_matrix.rowind || !m_matrix.values) {
         FreeMatrix();
-        return 0;
+        return false;
     }
     m_matrix.n = n;
     m_matrix.m = n;
     m_matrix.flags = CCS_SYMMETRIC_LOWER;
     m_matrix.colptr[0] = 0;
-
-    const int entries = numbered ? FillMatrix() : 0;
-    m_bComposable = numbered && InteriorIsRinged();
-    return entries;
+    return true;
 }
 
 bool CBlendSolver::GridMatchesSize() const
@@ -138,69 +198,48 @@ bool CBlendSolver::GridMatchesSize() const
     return true;
 }
 
-// Column order numbering is what makes every stored entry fall on or below
-// the diagonal, and what keeps each number inside the matrix.
-bool CBlendSolver::NumberingIsSequential() const
+// A grid cannot number more unknowns than it has cells; a count beyond that
+// is refused before arrays are sized by it.
+bool CBlendSolver::UnknownsFitGrid() const
 {
-    int next = 0;
-    for (const auto& column : m_grid) {
-        for (const BlendCell& cell : column) {
-            if (cell.index < 0)
-                continue;
-            if (cell.index != next)
-                return false;
-            ++next;
-        }
-    }
-    return next == m_nUnknowns;
+    return m_nUnknowns >= 0
+           && static_cast<long long>(m_nUnknowns) <= static_cast<long long>(m_nWidth) * m_nHeight;
 }
 
-// Every interior cell away from the grid's edge with no outside neighbour:
-// then all four neighbours can be read, and each has a known colour.
-bool CBlendSolver::InteriorIsRinged() const
+// One column of the grid, in unknown order: each interior cell gets its
+// column of the lower triangle. A neighbour beyond the grid counts as an
+// outside cell. The same walk checks that the numbers run 0, 1, 2, ... in
+// column order, which is what keeps every entry on or below the diagonal and
+// inside the arrays, and that each interior cell lies away from the grid's
+// edge with no outside neighbour, so that a compose can read all four
+// neighbours and each has a known colour.
+CBlendSolver::MatrixFill CBlendSolver::FillMatrixColumn(int x, MatrixFill fill)
 {
-    for (int x = 0; x < m_nWidth; ++x) {
-        for (int y = 0; y < m_nHeight; ++y) {
-            if (m_grid[x][y].index < 0)
-                continue;
-            if (x == 0 || y == 0 || x == m_nWidth - 1 || y == m_nHeight - 1)
-                return false;
-            for (const Offset& o : NEIGHBOUR_OFFSETS) {
-                if (m_grid[x + o.dx][y + o.dy].index == CELL_OUTSIDE)
-                    return false;
-            }
+    const int n = m_matrix.n;
+    const BlendCell* left = x > 0 ? m_grid[x - 1].data() : nullptr;
+    const BlendCell* column = m_grid[x].data();
+    const BlendCell* right = x + 1 < m_nWidth ? m_grid[x + 1].data() : nullptr;
+    const int last = m_nHeight - 1;
+    for (int y = 0; y <= last; ++y) {
+        const int k = column[y].index;
+        if (k < 0)
+            continue;
+        if (k != fill.next || k >= n) {
+            fill.numbered = false;
+            return fill;
         }
+        ++fill.next;
+        const int before = left ? left[y].index : CELL_OUTSIDE;
+        const int above = y > 0 ? column[y - 1].index : CELL_OUTSIDE;
+        const int below = y < last ? column[y + 1].index : CELL_OUTSIDE;
+        const int beside = right ? right[y].index : CELL_OUTSIDE;
+        fill.entries = StoreColumn(m_matrix, k, below, beside, fill.entries);
+        fill.ringed = fill.ringed && before != CELL_OUTSIDE && above != CELL_OUTSIDE && below != CELL_OUTSIDE
+                      && beside != CELL_OUTSIDE;
     }
-    return true;
+    return fill;
 }
 
-// One pass in unknown order; a neighbour beyond the grid counts as not interior.
-int CBlendSolver::FillMatrix()
-{
-    int e = 0;
-    for (int x = 0; x < m_nWidth; ++x) {
-        for (int y = 0; y < m_nHeight; ++y) {
-            const int k = m_grid[x][y].index;
-            if (k < 0)
-                continue;
-            m_matrix.colptr[k] = e;
-            m_matrix.rowind[e] = k;
-            m_matrix.values[e++] = 4.0;
-            const int below = y + 1 < m_nHeight ? m_grid[x][y + 1].index : CELL_OUTSIDE;
-            if (below >= 0) {
-                m_matrix.rowind[e] = below;
-                m_matrix.values[e++] = -1.0;
-            }
-            const int right = x + 1 < m_nWidth ? m_grid[x + 1][y].index : CELL_OUTSIDE;
-            if (right >= 0) {
-                m_matrix.rowind[e] = right;
-                m_matrix.values[e++] = -1.0;
-            }
-        }
-    }
-    m_matrix.colptr[m_matrix.n] = e;
-    return e;
-}
 
 // Everything a compose needs from the grid that does not depend on the
 // target, worked out at the region's first blended compose: a Copy stays

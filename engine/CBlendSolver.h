@@ -67,10 +67,18 @@ private:
         std::int16_t guidance[3];     // red, green, blue: sum of g(p) - g(q) over the neighbours
     };
 
+    // What one walk over the grid learns while it fills the matrix.
+    struct MatrixFill {
+        int next = 0;           // the number the next interior cell must have
+        int entries = 0;        // entries stored so far
+        bool numbered = true;   // numbers so far ran 0, 1, 2, ... in column order
+        bool ringed = true;     // interior cells so far can be composed
+    };
+
     bool GridMatchesSize() const;
-    bool NumberingIsSequential() const;
-    bool InteriorIsRinged() const;
-    int FillMatrix();
+    bool UnknownsFitGrid() const;
+    bool AllocateMatrix(int n);
+    MatrixFill FillMatrixColumn(int x, MatrixFill fill);
     bool PrepareComposition();
     void ReleaseComposition();
 

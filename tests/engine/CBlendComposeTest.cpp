@@ -432,19 +432,30 @@ TEST(ComposeFailure, ABrokenGridIsNeverRead)
         const char* what;
         Picture region;
     };
+    // Each fault also on a later interior cell, so that a good first one
+    // cannot vouch for the rest.
     const Case cases[] = {
         {"interior on the edge", {"o##", "###", "###"}},
+        {"interior on the first column", {"###", "o##", "###"}},
         {"interior on the last row", {"###", "###", "#o#"}},
         {"interior next to an outside cell", {"#.#", "#o#", "###"}},
+        {"later interior on the first row", {"##o#", "#o##", "####"}},
+        {"later interior on the last column", {"####", "#ooo", "####"}},
+        {"later interior on the last row", {"###", "#o#", "#o#"}},
+        {"outside left of a later interior", {"####", "##o#", "#.o#", "####"}},
+        {"outside above a later interior", {"#####", "#o#.#", "###o#", "#####"}},
+        {"outside below a later interior", {"####", "#oo#", "##.#", "####"}},
+        {"outside right of a later interior", {"#####", "#oo.#", "#####"}},
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
         CBlendSolver solver;
         FillRegion(solver, k.region, [](int, int) { return Grey(77); });
         for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
             Composition c;
-            FillImage(c.target, 3, 3, RGB(5, 5, 5));
+            FillImage(c.target, solver.m_nWidth, solver.m_nHeight, RGB(5, 5, 5));
             ComposeCentred(solver, c, mode);
-            ExpectFullyTransparent(c.layer, 3, 3);
+            ExpectFullyTransparent(c.layer, solver.m_nWidth, solver.m_nHeight);
         }
     }
 }
