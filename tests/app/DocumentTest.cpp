@@ -2,6 +2,7 @@
 
 #include "CBlendSolver.h"
 #include "CPasteLayer.h"
+#include "EngineReference.h"
 
 #include <QFile>
 #include <QImage>
@@ -44,15 +45,7 @@ void PlaceAt(CVarneloDoc* document, POINT at)
 
 QColor PixelOf(const CVarneloDoc* document, int x, int y)
 {
-    const CxImage& image = document->m_current.m_image;
-    const RGBQUAD q = image.GetPixelColor(x, image.GetHeight() - 1 - y, false);
-    return QColor(q.rgbRed, q.rgbGreen, q.rgbBlue);
-}
-
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ::PixelOf(document->m_current, x, y);
 }
 
 } // namespace
@@ -295,10 +288,7 @@ TEST_F(DocumentTest, FailedOpenReportsAndLeavesNoWindow)
 {
     const QString missing = folder.filePath("missing.png");
     const QString text = folder.filePath("notes.png");
-    QFile file(text);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("just some words, not pixels\n");
-    file.close();
+    ASSERT_TRUE(WriteTextFile(text, "just some words, not pixels\n"));
 
     const struct {
         QString path;

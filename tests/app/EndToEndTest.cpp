@@ -1,6 +1,5 @@
 #include "ViewFixture.h"
 
-#include "CLayerImage.h"
 #include "CPolygonSelector.h"
 
 #include <QFile>
@@ -20,15 +19,9 @@ QImage EngineComposition(const CImageBuffer& source, const CImageBuffer& target,
     for (const POINT& vertex : kPolygon)
         polygon.OnLButtonDown(vertex);
     polygon.OnRButtonDown(kPolygon[0]);
-    CImageBuffer sourceCopy;
-    sourceCopy.Assign(source);
     CBlendSolver solver;
-    EXPECT_TRUE(polygon.CopyRegion(&sourceCopy, &solver));
-    CLayerImage layer;
-    solver.Compose(&layer, mode, &target, &kPlacedAt);
     CImageBuffer result;
-    result.Assign(target);
-    EXPECT_TRUE(layer.CompositeInto(&result, kPlacedAt.x, kPlacedAt.y));
+    EXPECT_TRUE(ComposeSelection(&polygon, source, target, mode, kPlacedAt, &solver, &result));
     return ToQImage(result);
 }
 

@@ -2,10 +2,8 @@
 // (xdotool): what a user does with the mouse and the keyboard, end to end.
 // Screenshots of every step are kept under the build folder.
 
-#include "CBlendSolver.h"
-#include "CImageBuffer.h"
-#include "CLayerImage.h"
 #include "CRectangleSelector.h"
+#include "EngineReference.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,12 +34,6 @@ QImage MakePicture(int width, int height)
         }
     }
     return image;
-}
-
-QColor PixelOf(const CImageBuffer& buffer, int x, int y)
-{
-    const RGBQUAD q = buffer.m_image.GetPixelColor(x, buffer.m_image.GetHeight() - 1 - y, false);
-    return QColor(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
 // Where image's top-left corner shows on the screen; (-1, -1) when it does not.
@@ -235,15 +227,9 @@ TEST_F(RealWindowTest, RectangleCopiedPastedPlacedAndSavedWithRealInput)
     CRectangleSelector selector;
     selector.OnLButtonDown(from);
     selector.OnLButtonUp(to);
-    CImageBuffer source;
-    source.Assign(original);
     CBlendSolver solver;
-    ASSERT_TRUE(selector.CopyRegion(&source, &solver));
-    CLayerImage layer;
-    solver.Compose(&layer, BLEND_SEAMLESS, &original, &placed);
     CImageBuffer expected;
-    expected.Assign(original);
-    ASSERT_TRUE(layer.CompositeInto(&expected, placed.x, placed.y));
+    ASSERT_TRUE(ComposeSelection(&selector, original, original, BLEND_SEAMLESS, placed, &solver, &expected));
 
     CImageBuffer saved;
     ASSERT_TRUE(saved.Load(QFile::encodeName(path).constData()));

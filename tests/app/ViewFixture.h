@@ -9,6 +9,7 @@
 #include "CPasteLayer.h"
 #include "CSelector.h"
 #include "CVarneloApp.h"
+#include "EngineReference.h"
 
 #include <QImage>
 #include <QScreen>
@@ -41,13 +42,6 @@ inline QImage PatternImage(int width, int height, int seed)
         }
     }
     return image;
-}
-
-inline QColor PixelOf(const CImageBuffer& buffer, int x, int y)
-{
-    const CxImage& image = buffer.m_image;
-    const RGBQUAD q = image.GetPixelColor(x, image.GetHeight() - 1 - y, false);
-    return QColor(q.rgbRed, q.rgbGreen, q.rgbBlue);
 }
 
 // The image as top-down RGB32, for comparing buffers and files.
