@@ -23,12 +23,6 @@ public:
     std::deque<int> filterIndexes;
 };
 
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class SaveAsTest : public ViewFixture {
@@ -132,13 +126,13 @@ TEST_F(SaveAsTest, CancelWritesNothingAndFailuresAreReportedByTheView)
 TEST_F(SaveAsTest, FileUnderTheAppendedNameIsReplacedOnlyWhenTheUserAgrees)
 {
     const QString existing = MakeImageFile("keep.png", 5, 5);
-    const QByteArray kept = Contents(existing);
+    const QByteArray kept = shelltest::Contents(existing);
     saveDialogs.answers = {IDNO, IDYES};
 
     SaveAs(folder.filePath("keep"), 4);
     ASSERT_EQ(saveDialogs.boxes.size(), 1u);
     EXPECT_TRUE(saveDialogs.boxes[0].text.startsWith("keep.png already exists."));
-    EXPECT_EQ(Contents(existing), kept);
+    EXPECT_EQ(shelltest::Contents(existing), kept);
 
     SaveAs(folder.filePath("keep"), 4);
     ASSERT_EQ(saveDialogs.boxes.size(), 2u);

@@ -16,6 +16,7 @@
 #include "resource.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,6 +47,20 @@ inline QApplication& TestApplication()
         return created;
     }();
     return *app;
+}
+
+// The file's bytes; empty when it cannot be read.
+inline QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file that holds only text, whatever its name says, for opens that must fail.
+inline bool WriteTextFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 class RecordingDialogs : public CDialogSeam {

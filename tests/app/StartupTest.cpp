@@ -3,7 +3,6 @@
 #include "CAboutDlg.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QTimer>
 
@@ -103,10 +102,7 @@ TEST_F(StartupTest, CommandLineOpensTheFirstImageNamedOrNothing)
 TEST_F(StartupTest, ImageThatCannotBeOpenedEndsTheStartAfterTheDocumentsMessage)
 {
     const QString notAnImage = folder.filePath("notes.png");
-    QFile text(notAnImage);
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("just text");
-    text.close();
+    ASSERT_TRUE(shelltest::WriteTextFile(notAnImage, "just text"));
     const struct {
         const char* what;
         QString path;
