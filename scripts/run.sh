@@ -4,8 +4,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-
-dir="$root/build"
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" --target varnelo --parallel "$(nproc)"
-exec "$dir/app/varnelo" "$@"
+"$root/scripts/build.sh" --target varnelo "$root/build"
+exec "$root/build/app/varnelo" "$@"
