@@ -103,24 +103,30 @@ void CBlendSolver::SetOutline(const std::vector<POINT>& points)
         m_pOutline[i] = points[static_cast<size_t>(i)];
 }
 
-void CBlendSolver::SetCell(int x, int y, signed char kind, unsigned char red, unsigned char green,
-                           unsigned char blue)
+// False, with the cell unchanged, for a kind that is none of the three.
+bool CBlendSolver::StoreCell(BlendCell& cell, signed char kind, unsigned char red, unsigned char green,
+                             unsigned char blue)
 {
-    BlendCell& cell = m_grid[static_cast<size_t>(x)][static_cast<size_t>(y)];
     switch (kind) {
     case CELL_OUTSIDE:
         cell.index = CELL_OUTSIDE;
-        break;
+        return true;
     case CELL_BOUNDARY:
         cell = {red, green, blue, CELL_BOUNDARY};
-        break;
+        return true;
     case CELL_INTERIOR:
         cell = {red, green, blue, m_nUnknowns++};
-        break;
+        return true;
     default:
-        return;
+        return false;
     }
-    m_bComposable = false;   // the matrix, if any, no longer describes this grid
+}
+
+void CBlendSolver::SetCell(int x, int y, signed char kind, unsigned char red, unsigned char green,
+                           unsigned char blue)
+{
+    if (StoreCell(m_grid[static_cast<size_t>(x)][static_cast<size_t>(y)], kind, red, green, blue))
+        m_bComposable = false;   // the matrix, if any, no longer describes this grid
 }
 
 void CBlendSolver::SetCellRGB(int x, int y, signed char kind, const RGBQUAD* colour)
@@ -130,6 +136,18 @@ void CBlendSolver::SetCellRGB(int x, int y, signed char kind, const RGBQUAD* col
         return;
     }
     SetCell(x, y, kind, colour->rgbRed, colour->rgbGreen, colour->rgbBlue);
+}
+
+void CBlendSolver::SetColumn(int x, const signed char* kinds, const RGBQUAD* colours)
+{
+    BlendCell* column = m_grid[static_cast<size_t>(x)].data();
+    bool changed = false;
+    for (int y = 0; y < m_nHeight; ++y) {
+        const RGBQUAD& colour = colours[y];
+        changed |= StoreCell(column[y], kinds[y], colour.rgbRed, colour.rgbGreen, colour.rgbBlue);
+    }
+    if (changed)
+        m_bComposable = false;
 }
 
 // ---------------------------------------------------------------------------

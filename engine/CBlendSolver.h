@@ -30,6 +30,10 @@ public:
     void SetOutline(const std::vector<POINT>& points);
     void SetCell(int x, int y, signed char kind, unsigned char red, unsigned char green, unsigned char blue);
     void SetCellRGB(int x, int y, signed char kind, const RGBQUAD* colour);
+    // Sets the whole column x, top to bottom, as SetCellRGB would cell by
+    // cell: kinds and colours hold one entry per row, and the colour given
+    // for an outside cell is ignored.
+    void SetColumn(int x, const signed char* kinds, const RGBQUAD* colours);
 
     // Builds the lower triangle of the region's Laplacian and returns the
     // number of stored entries. A grid whose interior cells are not numbered
@@ -75,6 +79,7 @@ private:
         bool ringed = true;     // interior cells so far can be composed
     };
 
+    bool StoreCell(BlendCell& cell, signed char kind, unsigned char red, unsigned char green, unsigned char blue);
     bool GridMatchesSize() const;
     bool UnknownsFitGrid() const;
     bool AllocateMatrix(int n);

@@ -108,9 +108,10 @@ bool CRegionMask::FillGrid(CBlendSolver* solver, const CxImage& image) const
     // column. Walking a tall box down its columns would touch a new page at
     // every pixel; instead a strip of columns is read row by row into a
     // buffer that then feeds the solver column by column.
-    std::vector<SourceCell> strip;
+    Strip strip;
     try {
-        strip.resize(std::size_t(kStripWidth) * std::size_t(m_nHeight));
+        strip.kinds.resize(std::size_t(kStripWidth) * std::size_t(m_nHeight));
+        strip.colours.resize(strip.kinds.size());
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -123,31 +124,25 @@ bool CRegionMask::FillGrid(CBlendSolver* solver, const CxImage& image) const
     return true;
 }
 
-void CRegionMask::ReadStrip(const CxImage& image, int first, int width, std::vector<SourceCell>& strip) const
+void CRegionMask::ReadStrip(const CxImage& image, int first, int width, Strip& strip) const
 {
     const std::size_t height = std::size_t(m_nHeight);
     for (int j = 0; j < m_nHeight; ++j) {
         const std::uint32_t* canvas = &CanvasPixel(first, j);
         const long y = long(m_box.top) + j;
         for (int d = 0; d < width; ++d) {
-            SourceCell& cell = strip[std::size_t(d) * height + std::size_t(j)];
-            cell.kind = KindOf(canvas[d]);
-            cell.colour = cell.kind == CELL_OUTSIDE ? RGBQUAD{} : SourcePixel(image, long(m_box.left) + first + d, y);
+            const std::size_t cell = std::size_t(d) * height + std::size_t(j);
+            strip.kinds[cell] = KindOf(canvas[d]);
+            if (strip.kinds[cell] != CELL_OUTSIDE)
+                strip.colours[cell] = SourcePixel(image, long(m_box.left) + first + d, y);
         }
     }
 }
 
-// Column by column, top to bottom: the order in which the solver must
-// number the interior cells.
-void CRegionMask::FeedStrip(CBlendSolver* solver, int first, int width, const std::vector<SourceCell>& strip) const
+// Column by column: the order in which the solver must number the interior cells.
+void CRegionMask::FeedStrip(CBlendSolver* solver, int first, int width, const Strip& strip) const
 {
     const std::size_t height = std::size_t(m_nHeight);
     for (int d = 0; d < width; ++d)
-        for (int j = 0; j < m_nHeight; ++j) {
-            const SourceCell& cell = strip[std::size_t(d) * height + std::size_t(j)];
-            if (cell.kind == CELL_OUTSIDE)
-                solver->SetCell(first + d, j, CELL_OUTSIDE, 0, 0, 0);
-            else
-                solver->SetCellRGB(first + d, j, cell.kind, &cell.colour);
-        }
+        solver->SetColumn(first + d, &strip.kinds[std::size_t(d) * height], &strip.colours[std::size_t(d) * height]);
 }

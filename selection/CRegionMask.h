@@ -36,13 +36,14 @@ public:
     bool FillGrid(CBlendSolver* solver, const CxImage& image) const;
 
 private:
-    struct SourceCell {
-        signed char kind;
-        RGBQUAD colour;
+    // Some columns of the box, each stored whole, top to bottom.
+    struct Strip {
+        std::vector<signed char> kinds;
+        std::vector<RGBQUAD> colours;
     };
 
-    void ReadStrip(const CxImage& image, int first, int width, std::vector<SourceCell>& strip) const;
-    void FeedStrip(CBlendSolver* solver, int first, int width, const std::vector<SourceCell>& strip) const;
+    void ReadStrip(const CxImage& image, int first, int width, Strip& strip) const;
+    void FeedStrip(CBlendSolver* solver, int first, int width, const Strip& strip) const;
     bool DrawCanvas(const std::vector<POINT>& points);
     bool HoldsOnlyMaskColours() const;
     const std::uint32_t& CanvasPixel(int i, int j) const;

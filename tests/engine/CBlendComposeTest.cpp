@@ -462,13 +462,22 @@ TEST(ComposeFailure, ABrokenGridIsNeverRead)
 
 TEST(ComposeFailure, AGridChangedAfterItsMatrixIsNotBlended)
 {
-    CBlendSolver solver;
-    FillRegion(solver, Rectangle(4, 4), [](int, int) { return Grey(77); });
-    solver.SetCell(2, 2, CELL_BOUNDARY, 1, 1, 1);   // the matrix still has four unknowns
-    Composition c;
-    FillImage(c.target, 4, 4, RGB(5, 5, 5));
-    ComposeCentred(solver, c, BLEND_SEAMLESS);
-    ExpectFullyTransparent(c.layer, 4, 4);
+    // Each change leaves the matrix with four unknowns the grid no longer has.
+    const signed char kinds[4] = {CELL_BOUNDARY, CELL_BOUNDARY, CELL_BOUNDARY, CELL_BOUNDARY};
+    const RGBQUAD colours[4] = {};
+    const std::function<void(CBlendSolver&)> changes[] = {
+        [](CBlendSolver& solver) { solver.SetCell(2, 2, CELL_BOUNDARY, 1, 1, 1); },
+        [&](CBlendSolver& solver) { solver.SetColumn(2, kinds, colours); },
+    };
+    for (const auto& change : changes) {
+        CBlendSolver solver;
+        FillRegion(solver, Rectangle(4, 4), [](int, int) { return Grey(77); });
+        change(solver);
+        Composition c;
+        FillImage(c.target, 4, 4, RGB(5, 5, 5));
+        ComposeCentred(solver, c, BLEND_SEAMLESS);
+        ExpectFullyTransparent(c.layer, 4, 4);
+    }
 }
 
 TEST(ComposeFailure, AFootprintOutsideTheTargetIsNotRead)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -136,6 +139,41 @@ TEST(BlendGrid, InteriorCellsAreNumberedInMarkingOrder)
     EXPECT_EQ(solver.m_grid[1][2].index, 1);
     EXPECT_EQ(solver.m_grid[2][1].index, 2);
     EXPECT_EQ(solver.m_nUnknowns, 3);
+}
+
+// A column set at once must end as the same column set cell by cell, from
+// cells that already hold something: outside keeps the colour there, an
+// unknown kind leaves the cell, interior numbers go on from the count.
+TEST(BlendGrid, SetColumnActsAsSetCellRGBDownTheColumn)
+{
+    const signed char kinds[] = {CELL_OUTSIDE, CELL_BOUNDARY, CELL_INTERIOR, 0, CELL_INTERIOR, 2, CELL_OUTSIDE};
+    constexpr int h = static_cast<int>(std::size(kinds));
+    RGBQUAD colours[h];
+    for (int y = 0; y < h; ++y)
+        colours[y] = RGBQUAD{BYTE(10 * y + 1), BYTE(10 * y + 2), BYTE(10 * y + 3), 0};
+    auto prepared = [] {
+        auto solver = std::make_unique<CBlendSolver>();
+        solver->ResizeGrid(2, h);
+        for (int y = 0; y < h; ++y)
+            solver->SetCell(1, y, CELL_BOUNDARY, 200, 201, 202);
+        solver->SetCell(0, 0, CELL_INTERIOR, 0, 0, 0);   // numbers go on from 1
+        return solver;
+    };
+    const auto byCell = prepared();
+    for (int y = 0; y < h; ++y)
+        byCell->SetCellRGB(1, y, kinds[y], &colours[y]);
+    const auto byColumn = prepared();
+    byColumn->SetColumn(1, kinds, colours);
+
+    EXPECT_EQ(byColumn->m_nUnknowns, 3);
+    EXPECT_EQ(byColumn->m_nUnknowns, byCell->m_nUnknowns);
+    for (int y = 0; y < h; ++y) {
+        const BlendCell& got = byColumn->m_grid[1][y];
+        const BlendCell& want = byCell->m_grid[1][y];
+        EXPECT_EQ(got.index, want.index) << "row " << y;
+        EXPECT_EQ((std::array<int, 3>{got.red, got.green, got.blue}),
+                  (std::array<int, 3>{want.red, want.green, want.blue})) << "row " << y;
+    }
 }
 
 TEST(BlendGrid, SetCellRGBTakesRedFromTheThirdByte)
