@@ -3,12 +3,6 @@
 #include <new>
 #include <stdexcept>
 
-bool CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
-{
-    // Every surface has the one pixel format, whatever the device context.
-    return CreateBitmap(width, height);
-}
-
 bool CBitmap::CreateBitmap(int width, int height)
 {
     if (width <= 0 || height <= 0)

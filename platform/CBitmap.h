@@ -7,13 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-class CDC;
-
 class CBitmap {
 public:
-    // A new surface is black. Both fail, keeping what the bitmap held, for an
+    // A new surface is black. Fails, keeping what the bitmap held, for an
     // empty size or when the pixels cannot be allocated.
-    bool CreateCompatibleBitmap(CDC* dc, int width, int height);
     bool CreateBitmap(int width, int height);
     bool DeleteObject();
 
