@@ -3,7 +3,6 @@
 void CCmdUI::Enable(bool on)
 {
     m_bEnabled = on;
-    m_bEnableChanged = true;
 }
 
 void CCmdUI::SetCheck(int check)

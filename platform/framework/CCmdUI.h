@@ -1,7 +1,8 @@
 #pragma once
 // The state an update handler gives one command: whether it can run, and
-// the check or radio mark its menu item and toolbar button show. Anything a
-// handler leaves alone keeps the state it had.
+// the check or radio mark its menu item and toolbar button show. A handled
+// command runs unless its update handler disables it; a mark the handler
+// leaves alone keeps the state it had.
 
 #include "WinTypes.h"
 
@@ -18,7 +19,6 @@ public:
 
     UINT m_nID;
     bool m_bEnabled = true;
-    bool m_bEnableChanged = false;
     std::optional<bool> m_checked;  // unset while no handler touched the mark
     bool m_bRadio = false;          // the mark is a radio dot, not a tick
 };
