@@ -30,7 +30,7 @@ int StrongerDifference(int source, int target)
 // Stores column k of the lower triangle from entry e on: the diagonal, then
 // the neighbours below and to the right that are interior. Returns where the
 // next column begins.
-int StoreColumn(CcsMatrix& m, int k, int below, int beside, int e)
+int StoreColumn(const CcsMatrix& m, int k, int below, int beside, int e)
 {
     m.colptr[k] = e;
     m.rowind[e] = k;
@@ -103,9 +103,10 @@ void CBlendSolver::SetOutline(const std::vector<POINT>& points)
         m_pOutline[i] = points[static_cast<size_t>(i)];
 }
 
-// False, with the cell unchanged, for a kind that is none of the three.
+// False, with the cell unchanged, for a kind that is none of the three. An
+// interior cell takes the number unknowns and counts itself in.
 bool CBlendSolver::StoreCell(BlendCell& cell, signed char kind, unsigned char red, unsigned char green,
-                             unsigned char blue)
+                             unsigned char blue, int& unknowns)
 {
     switch (kind) {
     case CELL_OUTSIDE:
@@ -115,7 +116,7 @@ bool CBlendSolver::StoreCell(BlendCell& cell, signed char kind, unsigned char re
         cell = {red, green, blue, CELL_BOUNDARY};
         return true;
     case CELL_INTERIOR:
-        cell = {red, green, blue, m_nUnknowns++};
+        cell = {red, green, blue, unknowns++};
         return true;
     default:
         return false;
@@ -125,7 +126,7 @@ bool CBlendSolver::StoreCell(BlendCell& cell, signed char kind, unsigned char re
 void CBlendSolver::SetCell(int x, int y, signed char kind, unsigned char red, unsigned char green,
                            unsigned char blue)
 {
-    if (StoreCell(m_grid[static_cast<size_t>(x)][static_cast<size_t>(y)], kind, red, green, blue))
+    if (StoreCell(m_grid[static_cast<size_t>(x)][static_cast<size_t>(y)], kind, red, green, blue, m_nUnknowns))
         m_bComposable = false;   // the matrix, if any, no longer describes this grid
 }
 
@@ -141,11 +142,13 @@ void CBlendSolver::SetCellRGB(int x, int y, signed char kind, const RGBQUAD* col
 void CBlendSolver::SetColumn(int x, const signed char* kinds, const RGBQUAD* colours)
 {
     BlendCell* column = m_grid[static_cast<size_t>(x)].data();
+    int unknowns = m_nUnknowns;   // a local the cell stores cannot alias
     bool changed = false;
     for (int y = 0; y < m_nHeight; ++y) {
         const RGBQUAD& colour = colours[y];
-        changed |= StoreCell(column[y], kinds[y], colour.rgbRed, colour.rgbGreen, colour.rgbBlue);
+        changed |= StoreCell(column[y], kinds[y], colour.rgbRed, colour.rgbGreen, colour.rgbBlue, unknowns);
     }
+    m_nUnknowns = unknowns;
     if (changed)
         m_bComposable = false;
 }
@@ -233,7 +236,7 @@ bool CBlendSolver::UnknownsFitGrid() const
 // neighbours and each has a known colour.
 CBlendSolver::MatrixFill CBlendSolver::FillMatrixColumn(int x, MatrixFill fill)
 {
-    const int n = m_matrix.n;
+    const CcsMatrix matrix = m_matrix;   // kept in registers: the stores below cannot change it
     const BlendCell* left = x > 0 ? m_grid[x - 1].data() : nullptr;
     const BlendCell* column = m_grid[x].data();
     const BlendCell* right = x + 1 < m_nWidth ? m_grid[x + 1].data() : nullptr;
@@ -242,7 +245,7 @@ CBlendSolver::MatrixFill CBlendSolver::FillMatrixColumn(int x, MatrixFill fill)
         const int k = column[y].index;
         if (k < 0)
             continue;
-        if (k != fill.next || k >= n) {
+        if (k != fill.next || k >= matrix.n) {
             fill.numbered = false;
             return fill;
         }
@@ -251,9 +254,9 @@ CBlendSolver::MatrixFill CBlendSolver::FillMatrixColumn(int x, MatrixFill fill)
         const int above = y > 0 ? column[y - 1].index : CELL_OUTSIDE;
         const int below = y < last ? column[y + 1].index : CELL_OUTSIDE;
         const int beside = right ? right[y].index : CELL_OUTSIDE;
-        fill.entries = StoreColumn(m_matrix, k, below, beside, fill.entries);
-        fill.ringed = fill.ringed && before != CELL_OUTSIDE && above != CELL_OUTSIDE && below != CELL_OUTSIDE
-                      && beside != CELL_OUTSIDE;
+        fill.entries = StoreColumn(matrix, k, below, beside, fill.entries);
+        fill.ringed &= (before != CELL_OUTSIDE) & (above != CELL_OUTSIDE) & (below != CELL_OUTSIDE)
+                       & (beside != CELL_OUTSIDE);
     }
     return fill;
 }

@@ -79,7 +79,8 @@ private:
         bool ringed = true;     // interior cells so far can be composed
     };
 
-    bool StoreCell(BlendCell& cell, signed char kind, unsigned char red, unsigned char green, unsigned char blue);
+    static bool StoreCell(BlendCell& cell, signed char kind, unsigned char red, unsigned char green,
+                          unsigned char blue, int& unknowns);
     bool GridMatchesSize() const;
     bool UnknownsFitGrid() const;
     bool AllocateMatrix(int n);

@@ -28,6 +28,9 @@ constexpr std::uint32_t kColourBits = 0x00FFFFFF;
 // Columns read together when the grid is filled; see FillGrid.
 constexpr int kStripWidth = 16;
 
+// How far ahead of the row being read a strip asks for its memory.
+constexpr int kRowsAhead = 8;
+
 }  // namespace
 
 bool CRegionMask::Build(const std::vector<POINT>& points, const RECT& box)
@@ -130,12 +133,31 @@ void CRegionMask::ReadStrip(const CxImage& image, int first, int width, Strip& s
     for (int j = 0; j < m_nHeight; ++j) {
         const std::uint32_t* canvas = &CanvasPixel(first, j);
         const long y = long(m_box.top) + j;
+        if (j + kRowsAhead < m_nHeight)
+            PrefetchRow(image, first, width, j + kRowsAhead);
         for (int d = 0; d < width; ++d) {
             const std::size_t cell = std::size_t(d) * height + std::size_t(j);
             strip.kinds[cell] = KindOf(canvas[d]);
             if (strip.kinds[cell] != CELL_OUTSIDE)
                 strip.colours[cell] = SourcePixel(image, long(m_box.left) + first + d, y);
         }
+    }
+}
+
+// Each row of a strip lies on a page of its own, where the processor cannot
+// guess the next access; asked early, the memory arrives while earlier rows
+// are read.
+void CRegionMask::PrefetchRow(const CxImage& image, int first, int width, int j) const
+{
+    const std::uint32_t* canvas = &CanvasPixel(first, j);
+    __builtin_prefetch(canvas);
+    __builtin_prefetch(canvas + width - 1);
+    const long x = long(m_box.left) + first;
+    const long row = long(image.GetHeight()) - 1 - (long(m_box.top) + j);
+    if (x >= 0 && x < image.GetWidth() && row >= 0 && row < image.GetHeight()) {
+        const BYTE* pixels = image.GetRow(row) + 3 * x;
+        __builtin_prefetch(pixels);
+        __builtin_prefetch(pixels + 3 * std::min<long>(width, image.GetWidth() - x) - 1);
     }
 }
 
