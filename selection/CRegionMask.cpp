@@ -129,18 +129,30 @@ bool CRegionMask::FillGrid(CBlendSolver* solver, const CxImage& image) const
 
 void CRegionMask::ReadStrip(const CxImage& image, int first, int width, Strip& strip) const
 {
-    const std::size_t height = std::size_t(m_nHeight);
     for (int j = 0; j < m_nHeight; ++j) {
-        const std::uint32_t* canvas = &CanvasPixel(first, j);
-        const long y = long(m_box.top) + j;
         if (j + kRowsAhead < m_nHeight)
             PrefetchRow(image, first, width, j + kRowsAhead);
-        for (int d = 0; d < width; ++d) {
-            const std::size_t cell = std::size_t(d) * height + std::size_t(j);
-            strip.kinds[cell] = KindOf(canvas[d]);
-            if (strip.kinds[cell] != CELL_OUTSIDE)
-                strip.colours[cell] = SourcePixel(image, long(m_box.left) + first + d, y);
-        }
+        ReadStripRow(image, first, width, j, strip);
+    }
+}
+
+// A row of the strip that lies inside the image, as nearly all do, is read
+// straight from the image's row, outside cells too: their colour goes unused.
+void CRegionMask::ReadStripRow(const CxImage& image, int first, int width, int j, Strip& strip) const
+{
+    const std::uint32_t* canvas = &CanvasPixel(first, j);
+    const long x = long(m_box.left) + first;
+    const long y = long(m_box.top) + j;
+    const BYTE* run = SourceRun(image, x, y, width);
+    const std::size_t height = std::size_t(m_nHeight);
+    for (int d = 0; d < width; ++d) {
+        const std::size_t cell = std::size_t(d) * height + std::size_t(j);
+        const signed char kind = KindOf(canvas[d]);
+        strip.kinds[cell] = kind;
+        if (run)
+            strip.colours[cell] = ColourAt(run + 3 * d);
+        else if (kind != CELL_OUTSIDE)
+            strip.colours[cell] = SourcePixel(image, x + d, y);
     }
 }
 
@@ -152,12 +164,9 @@ void CRegionMask::PrefetchRow(const CxImage& image, int first, int width, int j)
     const std::uint32_t* canvas = &CanvasPixel(first, j);
     __builtin_prefetch(canvas);
     __builtin_prefetch(canvas + width - 1);
-    const long x = long(m_box.left) + first;
-    const long row = long(image.GetHeight()) - 1 - (long(m_box.top) + j);
-    if (x >= 0 && x < image.GetWidth() && row >= 0 && row < image.GetHeight()) {
-        const BYTE* pixels = image.GetRow(row) + 3 * x;
-        __builtin_prefetch(pixels);
-        __builtin_prefetch(pixels + 3 * std::min<long>(width, image.GetWidth() - x) - 1);
+    if (const BYTE* run = SourceRun(image, long(m_box.left) + first, long(m_box.top) + j, width)) {
+        __builtin_prefetch(run);
+        __builtin_prefetch(run + 3 * width - 1);
     }
 }
 

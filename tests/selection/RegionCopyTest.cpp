@@ -258,27 +258,34 @@ struct EdgeCase {
     const char* name;
     std::function<std::unique_ptr<CSelector>()> make;
     std::vector<Step> steps;
+    RECT box;   // the selection's box in image pixels, right and bottom inclusive
 };
+
+// A PolygonClicks rectangle.
+std::vector<Step> Corners(const RECT& box)
+{
+    return PolygonClicks({{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}});
+}
 
 class RegionCopyPastEdges : public testing::TestWithParam<EdgeCase> {};
 
 TEST_P(RegionCopyPastEdges, ReadsBlackOutsideImage)
 {
-    // The box runs from (-3, -2) to (24, 18) over a 20 x 15 image.
+    const RECT& box = GetParam().box;
     CImageBuffer image;
     MakeSourceImage(image, 20, 15);
     CBlendSolver solver;
     const auto selector = GetParam().make();
     Drive(*selector, GetParam().steps);
     ASSERT_TRUE(selector->CopyRegion(&image, &solver));
-    ASSERT_EQ(solver.m_nWidth, 28);
-    ASSERT_EQ(solver.m_nHeight, 21);
+    ASSERT_EQ(solver.m_nWidth, box.right - box.left + 1);
+    ASSERT_EQ(solver.m_nHeight, box.bottom - box.top + 1);
     EXPECT_EQ(GridInvariantFault(solver), "");
 
     for (int x = 0; x < solver.m_nWidth; ++x)
         for (int y = 0; y < solver.m_nHeight; ++y) {
             const BlendCell& cell = solver.m_grid[std::size_t(x)][std::size_t(y)];
-            const int ix = x - 3, iy = y - 2;
+            const int ix = x + box.left, iy = y + box.top;
             RGBQUAD expected{};
             if (cell.index != CELL_OUTSIDE && ix >= 0 && iy >= 0 && ix < 20 && iy < 15)
                 expected = SourceColour(ix, iy);
@@ -288,10 +295,17 @@ TEST_P(RegionCopyPastEdges, ReadsBlackOutsideImage)
         }
 }
 
+// Boxes 16 pixels wide that end on the image's last column or row, or one
+// past it: the mask reads whole runs of a row where they lie in the image.
 const EdgeCase kEdgeCases[] = {
-    {"Rectangle", Make<CRectangleSelector>, RectangleDrag({-3, -2}, {24, 18})},
-    {"Polygon", Make<CPolygonSelector>, PolygonClicks({{-3, -2}, {24, -2}, {24, 18}, {-3, 18}})},
-    {"FreeArea", Make<CFreeSelector>, FreeStroke({{-3, 5}, {10, -2}, {24, 7}, {12, 18}})},
+    {"Rectangle", Make<CRectangleSelector>, RectangleDrag({-3, -2}, {24, 18}), {-3, -2, 24, 18}},
+    {"Polygon", Make<CPolygonSelector>, Corners({-3, -2, 24, 18}), {-3, -2, 24, 18}},
+    {"FreeArea", Make<CFreeSelector>, FreeStroke({{-3, 5}, {10, -2}, {24, 7}, {12, 18}}), {-3, -2, 24, 18}},
+    {"EndingOnTheLastColumn", Make<CPolygonSelector>, Corners({4, 3, 19, 10}), {4, 3, 19, 10}},
+    {"OneColumnPastTheRight", Make<CPolygonSelector>, Corners({5, 3, 20, 10}), {5, 3, 20, 10}},
+    {"OneColumnPastTheLeft", Make<CPolygonSelector>, Corners({-1, 3, 14, 10}), {-1, 3, 14, 10}},
+    {"RowsOnBothSidesOfTheBottom", Make<CPolygonSelector>, Corners({2, 10, 17, 15}), {2, 10, 17, 15}},
+    {"RowsOnBothSidesOfTheTop", Make<CPolygonSelector>, Corners({2, -1, 17, 4}), {2, -1, 17, 4}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegionCopyPastEdges, testing::ValuesIn(kEdgeCases),
