@@ -28,9 +28,6 @@ constexpr std::uint32_t kColourBits = 0x00FFFFFF;
 // Columns read together when the grid is filled; see FillGrid.
 constexpr int kStripWidth = 16;
 
-// How far ahead of the row being read a strip asks for its memory.
-constexpr int kRowsAhead = 8;
-
 }  // namespace
 
 bool CRegionMask::Build(const std::vector<POINT>& points, const RECT& box)
@@ -129,11 +126,8 @@ bool CRegionMask::FillGrid(CBlendSolver* solver, const CxImage& image) const
 
 void CRegionMask::ReadStrip(const CxImage& image, int first, int width, Strip& strip) const
 {
-    for (int j = 0; j < m_nHeight; ++j) {
-        if (j + kRowsAhead < m_nHeight)
-            PrefetchRow(image, first, width, j + kRowsAhead);
+    for (int j = 0; j < m_nHeight; ++j)
         ReadStripRow(image, first, width, j, strip);
-    }
 }
 
 // A row of the strip that lies inside the image, as nearly all do, is read
@@ -144,29 +138,17 @@ void CRegionMask::ReadStripRow(const CxImage& image, int first, int width, int j
     const long x = long(m_box.left) + first;
     const long y = long(m_box.top) + j;
     const BYTE* run = SourceRun(image, x, y, width);
+    // Cell j of the strip's first column; its neighbours across are a column apart.
+    signed char* kinds = strip.kinds.data() + j;
+    RGBQUAD* colours = strip.colours.data() + j;
     const std::size_t height = std::size_t(m_nHeight);
     for (int d = 0; d < width; ++d) {
-        const std::size_t cell = std::size_t(d) * height + std::size_t(j);
-        const signed char kind = KindOf(canvas[d]);
-        strip.kinds[cell] = kind;
+        const std::size_t cell = std::size_t(d) * height;
+        kinds[cell] = KindOf(canvas[d]);
         if (run)
-            strip.colours[cell] = ColourAt(run + 3 * d);
-        else if (kind != CELL_OUTSIDE)
-            strip.colours[cell] = SourcePixel(image, x + d, y);
-    }
-}
-
-// Each row of a strip lies on a page of its own, where the processor cannot
-// guess the next access; asked early, the memory arrives while earlier rows
-// are read.
-void CRegionMask::PrefetchRow(const CxImage& image, int first, int width, int j) const
-{
-    const std::uint32_t* canvas = &CanvasPixel(first, j);
-    __builtin_prefetch(canvas);
-    __builtin_prefetch(canvas + width - 1);
-    if (const BYTE* run = SourceRun(image, long(m_box.left) + first, long(m_box.top) + j, width)) {
-        __builtin_prefetch(run);
-        __builtin_prefetch(run + 3 * width - 1);
+            colours[cell] = ColourAt(run + 3 * d);
+        else if (kinds[cell] != CELL_OUTSIDE)
+            colours[cell] = SourcePixel(image, x + d, y);
     }
 }
 

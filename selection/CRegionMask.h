@@ -44,7 +44,6 @@ private:
 
     void ReadStrip(const CxImage& image, int first, int width, Strip& strip) const;
     void ReadStripRow(const CxImage& image, int first, int width, int j, Strip& strip) const;
-    void PrefetchRow(const CxImage& image, int first, int width, int j) const;
     void FeedStrip(CBlendSolver* solver, int first, int width, const Strip& strip) const;
     bool DrawCanvas(const std::vector<POINT>& points);
     bool HoldsOnlyMaskColours() const;
