@@ -39,7 +39,7 @@ bool CRegionMask::Build(const std::vector<POINT>& points, const RECT& box)
     m_box = box;
     m_nWidth = int(w);
     m_nHeight = int(h);
-    return DrawCanvas(points) && HoldsOnlyMaskColours();
+    return DrawCanvas(points) && ClassifyCanvas();
 }
 
 bool CRegionMask::DrawCanvas(const std::vector<POINT>& points)
@@ -73,12 +73,24 @@ bool CRegionMask::DrawCanvas(const std::vector<POINT>& points)
     return drawn;
 }
 
-bool CRegionMask::HoldsOnlyMaskColours() const
+// One pass over the canvas in the order it is stored; the kinds, a quarter
+// of its size, are what the grid is later filled from, a strip at a time.
+bool CRegionMask::ClassifyCanvas()
 {
-    for (int j = 0; j < m_nHeight; ++j)
-        for (int i = 0; i < m_nWidth; ++i)
-            if (KindOf(CanvasPixel(i, j)) == 0)
+    try {
+        m_kinds.resize(std::size_t(m_nWidth) * std::size_t(m_nHeight));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    signed char* kind = m_kinds.data();
+    for (int j = 0; j < m_nHeight; ++j) {
+        const std::uint32_t* canvas = &CanvasPixel(0, j);
+        for (int i = 0; i < m_nWidth; ++i, ++kind) {
+            *kind = KindOf(canvas[i]);
+            if (*kind == 0)
                 return false;
+        }
+    }
     return true;
 }
 
@@ -104,7 +116,7 @@ signed char CRegionMask::KindOf(std::uint32_t canvasPixel)
 
 bool CRegionMask::FillGrid(CBlendSolver* solver, const CxImage& image) const
 {
-    // The canvas and the image are stored row by row and the grid column by
+    // The kinds and the image are stored row by row and the grid column by
     // column. Walking a tall box down its columns would touch a new page at
     // every pixel; instead a strip of columns is read row by row into a
     // buffer that then feeds the solver column by column.
@@ -134,7 +146,7 @@ void CRegionMask::ReadStrip(const CxImage& image, int first, int width, Strip& s
 // straight from the image's row, outside cells too: their colour goes unused.
 void CRegionMask::ReadStripRow(const CxImage& image, int first, int width, int j, Strip& strip) const
 {
-    const std::uint32_t* canvas = &CanvasPixel(first, j);
+    const signed char* rowKinds = &m_kinds[std::size_t(j) * std::size_t(m_nWidth) + std::size_t(first)];
     const long x = long(m_box.left) + first;
     const long y = long(m_box.top) + j;
     const BYTE* run = SourceRun(image, x, y, width);
@@ -144,7 +156,7 @@ void CRegionMask::ReadStripRow(const CxImage& image, int first, int width, int j
     const std::size_t height = std::size_t(m_nHeight);
     for (int d = 0; d < width; ++d) {
         const std::size_t cell = std::size_t(d) * height;
-        kinds[cell] = KindOf(canvas[d]);
+        kinds[cell] = rowKinds[d];
         if (run)
             colours[cell] = ColourAt(run + 3 * d);
         else if (kinds[cell] != CELL_OUTSIDE)

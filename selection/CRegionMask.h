@@ -46,7 +46,7 @@ private:
     void ReadStripRow(const CxImage& image, int first, int width, int j, Strip& strip) const;
     void FeedStrip(CBlendSolver* solver, int first, int width, const Strip& strip) const;
     bool DrawCanvas(const std::vector<POINT>& points);
-    bool HoldsOnlyMaskColours() const;
+    bool ClassifyCanvas();
     const std::uint32_t& CanvasPixel(int i, int j) const;
     // CELL_OUTSIDE, CELL_BOUNDARY or CELL_INTERIOR; 0 for a colour not drawn.
     static signed char KindOf(std::uint32_t canvasPixel);
@@ -55,4 +55,5 @@ private:
     int m_nWidth = 0;
     int m_nHeight = 0;
     CBitmap m_canvas;   // one pixel wider than the box on every side
+    std::vector<signed char> m_kinds;   // the kind of each pixel of the box, row by row
 };
