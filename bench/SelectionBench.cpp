@@ -48,6 +48,11 @@ void DrawLoop(CFreeSelector& selector, int points)
     selector.OnLButtonUp(POINT{});
 }
 
+RECT BoundingBox(const CFreeSelector& selector)
+{
+    return {selector.m_nMinX, selector.m_nMinY, selector.m_nMaxX, selector.m_nMaxY};
+}
+
 void CopyFreeHandLoop(benchmark::State& state)
 {
     CImageBuffer image;
@@ -69,7 +74,7 @@ void DrawAndCheckMask(benchmark::State& state)
 {
     CFreeSelector selector;
     DrawLoop(selector, int(state.range(0)));
-    const RECT box{selector.m_nMinX, selector.m_nMinY, selector.m_nMaxX, selector.m_nMaxY};
+    const RECT box = BoundingBox(selector);
     for (auto _ : state) {
         CRegionMask mask;
         const bool built = mask.Build(selector.m_points, box);
@@ -84,7 +89,7 @@ void FillGridFromMask(benchmark::State& state)
     CFreeSelector selector;
     DrawLoop(selector, int(state.range(0)));
     CRegionMask mask;
-    mask.Build(selector.m_points, RECT{selector.m_nMinX, selector.m_nMinY, selector.m_nMaxX, selector.m_nMaxY});
+    mask.Build(selector.m_points, BoundingBox(selector));
     CBlendSolver solver;
     for (auto _ : state)
         mask.FillGrid(&solver, image.m_image);
