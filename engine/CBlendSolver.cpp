@@ -311,20 +311,20 @@ void CBlendSolver::ReleaseComposition()
 // ---------------------------------------------------------------------------
 // Composition
 
-void CBlendSolver::Compose(CLayerImage* layer, BlendMode mode, const CImageBuffer* target,
+bool CBlendSolver::Compose(CLayerImage* layer, BlendMode mode, const CImageBuffer* target,
                            const POINT* pos)
 {
     layer->m_x = pos->x;
     layer->m_y = pos->y;
 
-    if (mode == BLEND_NORMAL && GridMatchesSize())
-        ComposeNormal(layer);
-    else
-        ComposeBlended(layer, mode, target, *pos);
+    const bool composed = mode == BLEND_NORMAL && GridMatchesSize()
+                              ? ComposeNormal(layer)
+                              : ComposeBlended(layer, mode, target, *pos);
     m_pLayerOfRegion = layer;
+    return composed;
 }
 
-void CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CImageBuffer* target,
+bool CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CImageBuffer* target,
                                   const POINT& pos)
 {
     const bool blendable = mode != BLEND_NORMAL && m_bComposable && GridMatchesSize()
@@ -338,6 +338,7 @@ void CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CIma
         WriteSolution(layer);
     else
         MakeTransparent(layer);   // never pixels from an unfilled solution
+    return solved;
 }
 
 BYTE CBlendSolver::ToChannel(double value)
@@ -366,10 +367,10 @@ void CBlendSolver::EnsureLayerSize(CLayerImage* layer) const
 // The source colours do not depend on position or target, so a layer built
 // from this region, in whichever mode, already is the answer. One built from
 // an earlier region (a copy in another window while the paste floats) is not.
-void CBlendSolver::ComposeNormal(CLayerImage* layer) const
+bool CBlendSolver::ComposeNormal(CLayerImage* layer) const
 {
     if (!layer->m_bEmpty && layer == m_pLayerOfRegion && LayerHasGridSize(layer))
-        return;
+        return true;
     EnsureLayerSize(layer);
     for (int x = 0; x < m_nWidth; ++x) {
         for (int y = 0; y < m_nHeight; ++y) {
@@ -377,6 +378,7 @@ void CBlendSolver::ComposeNormal(CLayerImage* layer) const
             layer->SetPixel(x, y, cell.index >= 0, cell.red, cell.green, cell.blue);
         }
     }
+    return true;
 }
 
 bool CBlendSolver::FootprintInside(const CImageBuffer* target, const POINT& pos) const

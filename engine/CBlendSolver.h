@@ -46,8 +46,9 @@ public:
     // Engrave factor the region's matrix at the first call after BuildMatrix
     // and reuse the factor afterwards. When the region cannot be blended
     // there (a broken grid, a footprint outside the target, a failed solve)
-    // the layer becomes transparent at the grid's size.
-    void Compose(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT* pos);
+    // the layer becomes transparent at the grid's size and the result is
+    // false; true means the layer holds the region's pixels.
+    bool Compose(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT* pos);
     bool DrawOutline(CDC* pDC, int x, int y) const;
 
     // A solved channel value as a pixel byte: rounded half up, clamped to 0..255.
@@ -89,8 +90,8 @@ private:
     void ReleaseComposition();
 
     bool LayerHasGridSize(const CLayerImage* layer) const;
-    void ComposeNormal(CLayerImage* layer) const;
-    void ComposeBlended(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT& pos);
+    bool ComposeNormal(CLayerImage* layer) const;
+    bool ComposeBlended(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT& pos);
     bool FootprintInside(const CImageBuffer* target, const POINT& pos) const;
     void BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos);
     bool SolveRegion();

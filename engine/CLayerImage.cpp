@@ -52,8 +52,7 @@ void CLayerImage::SetPixel(int x, int y, BYTE opaque, BYTE red, BYTE green, BYTE
     const long row = m_image.GetHeight() - 1 - y;
     if (opaque)
         m_image.SetPixelColor(x, row, RGB(red, green, blue));
-    else
-        m_image.AlphaSet(x, row, 0);
+    m_image.AlphaSet(x, row, opaque ? 255 : 0);
 }
 
 void CLayerImage::Reset()

@@ -20,7 +20,7 @@ public:
     // A width x height layer, every pixel opaque.
     bool Create(DWORD width, DWORD height);
     // opaque 0 makes the pixel transparent and keeps its colour; otherwise
-    // the colour is written and the alpha kept. Outside the layer: nothing.
+    // the colour is written and the pixel made opaque. Outside the layer: nothing.
     void SetPixel(int x, int y, BYTE opaque, BYTE red, BYTE green, BYTE blue);
     // Back to "not built"; harmless on a layer that is not built.
     void Reset();

@@ -423,6 +423,31 @@ TEST(ComposeFailure, AFailedFactorisationOrSolveLeavesTheLayerTransparent)
         }
         ComposeCentred(solver, c, BLEND_SEAMLESS);   // recovers once the solver works again
         EXPECT_EQ(InteriorColours(solver, c.layer), good);
+        EXPECT_TRUE(LayerAt(c.layer, 2, 3).opaque) << "the recovered layer must be visible";
+    }
+}
+
+// The layer is reused while it has the grid's size: a new region in the same
+// box must not keep the old region's transparent cells.
+TEST(ComposeRegion, ANewRegionInTheSameBoxKeepsNoOldHoles)
+{
+    for (BlendMode mode : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+        CBlendSolver solver;
+        Composition c;
+        FillImage(c.target, 7, 5, RGB(90, 90, 90));
+        FillRegion(solver, {"#######",
+                            "#o#.#o#",
+                            "###.###",
+                            "#o#.#o#",
+                            "#######"}, [](int, int) { return Grey(40); });
+        ComposeCentred(solver, c, mode);
+
+        FillRegion(solver, Rectangle(7, 5), [](int, int) { return Grey(90); });
+        ComposeCentred(solver, c, mode);
+        for (int x = 1; x < 6; ++x) {
+            for (int y = 1; y < 4; ++y)
+                EXPECT_TRUE(LayerAt(c.layer, x, y).opaque) << "mode " << int(mode) << " at " << x << "," << y;
+        }
     }
 }
 

@@ -82,7 +82,9 @@ TEST(CLayerImage, SetPixelCountsRowsFromTheTop)
     EXPECT_EQ(PixelAt(layer.m_image, 0, 2), kBlack);
 }
 
-TEST(CLayerImage, TransparentPixelStaysTransparentWhenRecoloured)
+// A layer is reused from one composition to the next: an opaque write must
+// undo an earlier transparent one, or old holes stay in the new picture.
+TEST(CLayerImage, AnOpaqueWriteMakesATransparentPixelOpaqueAgain)
 {
     CLayerImage layer;
     layer.Create(3, 3);
@@ -93,7 +95,7 @@ TEST(CLayerImage, TransparentPixelStaysTransparentWhenRecoloured)
 
     layer.SetPixel(1, 1, 1, 40, 50, 60);
     EXPECT_EQ(PixelAt(layer.m_image, 1, 1), RGB(40, 50, 60));
-    EXPECT_EQ(layer.m_image.AlphaGet(1, 1), 0);
+    EXPECT_EQ(layer.m_image.AlphaGet(1, 1), 255);
 }
 
 TEST(CLayerImage, SetPixelOutsideTheLayerWritesNothing)
