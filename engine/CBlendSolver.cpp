@@ -3,9 +3,13 @@
 #include "CDC.h"
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
+#include "CWorkerTeam.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include <sys/mman.h>
 
@@ -66,6 +70,25 @@ template <typename T>
 T* AllocateArray(size_t count)
 {
     return static_cast<T*>(AllocateBlock(count * sizeof(T)));
+}
+
+// A thread pays for itself on this many unknowns; smaller regions are
+// solved on the calling thread alone.
+constexpr int kUnknownsPerThread = 32768;
+// Columns of the grid handled together when a solution becomes pixels: their
+// planes' cache lines stay at hand while the rows are walked.
+constexpr int kColumnsPerTile = 64;
+
+int ThreadsFor(int unknowns)
+{
+    return std::clamp(unknowns / kUnknownsPerThread, 1, CWorkerTeam::AvailableCores());
+}
+
+// The half-open range of [0, count) that part `part` of `parts` covers.
+std::pair<int, int> Share(int count, int part, int parts)
+{
+    const auto at = [&](int p) { return static_cast<int>(static_cast<long long>(count) * p / parts); };
+    return {at(part), at(part + 1)};
 }
 
 } // namespace
@@ -265,15 +288,16 @@ CBlendSolver::MatrixFill CBlendSolver::FillMatrixColumn(int x, MatrixFill fill)
 // Everything a compose needs from the grid that does not depend on the
 // target, worked out at the region's first blended compose: a Copy stays
 // quick, and a region that is only pasted in Normal never pays for it.
-bool CBlendSolver::PrepareComposition()
+bool CBlendSolver::PrepareComposition(CWorkerTeam& team)
 {
-    const size_t n = static_cast<size_t>(m_nUnknowns);
     if (m_bPrepared)
         return true;
+    const size_t n = static_cast<size_t>(m_nUnknowns);
+    const size_t h = static_cast<size_t>(m_nHeight);
+    std::vector<std::uint8_t> active;
     try {
         m_interior.reserve(n);
-        m_rhs.assign(3 * n, 0.0);
-        m_solution.assign(3 * n, 0.0);
+        active.assign(static_cast<size_t>(m_nWidth) * h, 0);
     } catch (const std::bad_alloc&) {
         ReleaseComposition();
         return false;
@@ -284,6 +308,7 @@ bool CBlendSolver::PrepareComposition()
             const BlendCell& p = m_grid[x][y];
             if (p.index < 0)
                 continue;
+            active[x * h + y] = 1;
             InteriorCell cell{x, y, 0, {0, 0, 0}};
             for (const Offset& o : NEIGHBOUR_OFFSETS) {
                 const BlendCell& q = m_grid[x + o.dx][y + o.dy];
@@ -296,6 +321,10 @@ bool CBlendSolver::PrepareComposition()
             m_interior.push_back(cell);
         }
     }
+    if (n > 0 && !m_poisson.Prepare(m_nWidth, m_nHeight, std::move(active), team)) {
+        ReleaseComposition();
+        return false;
+    }
     m_bPrepared = true;
     return true;
 }
@@ -303,6 +332,7 @@ bool CBlendSolver::PrepareComposition()
 void CBlendSolver::ReleaseComposition()
 {
     m_interior = {};
+    m_poisson.Release();
     m_rhs = {};
     m_solution = {};
     m_bPrepared = false;
@@ -328,14 +358,13 @@ bool CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CIma
                                   const POINT& pos)
 {
     const bool blendable = mode != BLEND_NORMAL && m_bComposable && GridMatchesSize()
-                           && FootprintInside(target, pos) && PrepareComposition();
-    if (blendable)
-        BuildRightHandSides(mode, target->m_image, pos);
-    const bool solved = blendable && SolveRegion();
+                           && FootprintInside(target, pos);
+    CWorkerTeam team(blendable ? ThreadsFor(m_nUnknowns) : 1);
+    const bool solved = blendable && PrepareComposition(team) && SolveRegion(mode, target->m_image, pos, team);
 
     EnsureLayerSize(layer);
     if (solved)
-        WriteSolution(layer);
+        WriteSolution(layer, team);
     else
         MakeTransparent(layer);   // never pixels from an unfilled solution
     return solved;
@@ -343,7 +372,7 @@ bool CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CIma
 
 BYTE CBlendSolver::ToChannel(double value)
 {
-    const double rounded = value + 0.5;
+    const double rounded = value + 0.5 + kTieWidth;
     if (!(rounded >= 1.0))   // below 0.5, and NaN
         return 0;
     if (rounded >= 255.0)
@@ -391,70 +420,120 @@ bool CBlendSolver::FootprintInside(const CImageBuffer* target, const POINT& pos)
            && top + m_nHeight <= target->m_image.GetHeight();
 }
 
-void CBlendSolver::BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos)
+void CBlendSolver::BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos,
+                                       double* const planes[3], bool gridLayout, CWorkerTeam& team) const
 {
-    const size_t n = m_interior.size();
+    const int n = static_cast<int>(m_interior.size());
     const int left = pos.x - m_nWidth / 2;
     const int top = pos.y - m_nHeight / 2;
     const int lastRow = target.GetHeight() - 1;
+    const size_t h = static_cast<size_t>(m_nHeight);
     // Target pixels are blue, green, red; channel c of the planes is red, green, blue.
     auto targetPixel = [&](int x, int y) { return target.GetRow(lastRow - (top + y)) + 3 * (left + x); };
 
-    for (size_t k = 0; k < n; ++k) {
-        const InteriorCell& cell = m_interior[k];
-        const BYTE* t = targetPixel(cell.x, cell.y);
-        const int tp[3] = {t[2], t[1], t[0]};
-        int sum[3];
-        for (int c = 0; c < 3; ++c)
-            sum[c] = cell.boundaryCount * tp[c];
-        if (mode == BLEND_SEAMLESS) {
+    auto cells = [&](int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const InteriorCell& cell = m_interior[static_cast<size_t>(k)];
+            const BYTE* t = targetPixel(cell.x, cell.y);
+            const int tp[3] = {t[2], t[1], t[0]};
+            int sum[3];
             for (int c = 0; c < 3; ++c)
-                sum[c] += cell.guidance[c];
-        } else {
-            const BlendCell& p = m_grid[cell.x][cell.y];
-            const int gp[3] = {p.red, p.green, p.blue};
-            for (const Offset& o : NEIGHBOUR_OFFSETS) {
-                const BlendCell& q = m_grid[cell.x + o.dx][cell.y + o.dy];
-                const BYTE* tq = targetPixel(cell.x + o.dx, cell.y + o.dy);
-                sum[0] += StrongerDifference(gp[0] - q.red, tp[0] - tq[2]);
-                sum[1] += StrongerDifference(gp[1] - q.green, tp[1] - tq[1]);
-                sum[2] += StrongerDifference(gp[2] - q.blue, tp[2] - tq[0]);
+                sum[c] = cell.boundaryCount * tp[c];
+            if (mode == BLEND_SEAMLESS) {
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += cell.guidance[c];
+            } else {
+                const BlendCell& p = m_grid[cell.x][cell.y];
+                const int gp[3] = {p.red, p.green, p.blue};
+                for (const Offset& o : NEIGHBOUR_OFFSETS) {
+                    const BlendCell& q = m_grid[cell.x + o.dx][cell.y + o.dy];
+                    const BYTE* tq = targetPixel(cell.x + o.dx, cell.y + o.dy);
+                    sum[0] += StrongerDifference(gp[0] - q.red, tp[0] - tq[2]);
+                    sum[1] += StrongerDifference(gp[1] - q.green, tp[1] - tq[1]);
+                    sum[2] += StrongerDifference(gp[2] - q.blue, tp[2] - tq[0]);
+                }
             }
+            const size_t at = gridLayout ? cell.x * h + cell.y : static_cast<size_t>(k);
+            for (int c = 0; c < 3; ++c)
+                planes[c][at] = sum[c];
         }
-        m_rhs[k] = sum[0];
-        m_rhs[n + k] = sum[1];
-        m_rhs[2 * n + k] = sum[2];
-    }
+    };
+    const int parts = n < kUnknownsPerThread ? 1 : team.Size();
+    team.Run(parts, [&](int part) {
+        const auto [first, end] = Share(n, part, parts);
+        cells(first, end);
+    });
 }
 
-// The matrix depends only on the region, so its factor is made at the first
-// compose after a copy and serves every later one.
-bool CBlendSolver::SolveRegion()
+// The multigrid path first; the factorisation where it did not converge, or
+// where a test or benchmark asks for the direct solution.
+bool CBlendSolver::SolveRegion(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
 {
-    const int n = m_matrix.n;
-    if (n == 0)
+    if (m_nUnknowns == 0)
         return true;
+    if (!m_bDirectOnly) {
+        double* planes[3] = {m_poisson.RightHandSide(0), m_poisson.RightHandSide(1), m_poisson.RightHandSide(2)};
+        BuildRightHandSides(mode, target, pos, planes, true, team);
+        if (m_poisson.Solve(team)) {
+            m_bSolvedDirectly = false;
+            return true;
+        }
+    }
+    m_bSolvedDirectly = SolveDirectly(mode, target, pos, team);
+    return m_bSolvedDirectly;
+}
+
+// The matrix depends only on the region, so its factor, once made, serves
+// every later direct solve of it.
+bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
+{
+    const size_t n = static_cast<size_t>(m_matrix.n);
+    try {
+        m_rhs.resize(3 * n);
+        m_solution.resize(3 * n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    double* planes[3] = {m_rhs.data(), m_rhs.data() + n, m_rhs.data() + 2 * n};
+    BuildRightHandSides(mode, target, pos, planes, false, team);
     if (!m_cholesky.HasFactor()
-        && !m_cholesky.Factorise(n, m_matrix.colptr, m_matrix.rowind, m_matrix.values))
+        && !m_cholesky.Factorise(m_matrix.n, m_matrix.colptr, m_matrix.rowind, m_matrix.values))
         return false;
     return m_cholesky.Solve(3, m_rhs.data(), m_solution.data());
 }
 
-void CBlendSolver::WriteSolution(CLayerImage* layer) const
+// Tiles of whole columns, each walked row by row into the layer's rows.
+void CBlendSolver::WriteSolution(CLayerImage* layer, CWorkerTeam& team) const
 {
-    const int n = m_matrix.n;
-    const double* red = m_solution.data();
-    const double* green = red + n;
-    const double* blue = green + n;
-    for (int x = 0; x < m_nWidth; ++x) {
+    const size_t n = static_cast<size_t>(m_nUnknowns);
+    const size_t h = static_cast<size_t>(m_nHeight);
+    const double* planes[3];
+    for (int c = 0; c < 3; ++c)
+        planes[c] = m_bSolvedDirectly ? m_solution.data() + c * n : m_poisson.Solution(c);
+    CxImage& image = layer->m_image;
+    auto tile = [&](int tileIndex) {
+        const int first = tileIndex * kColumnsPerTile;
+        const int end = std::min(m_nWidth, first + kColumnsPerTile);
         for (int y = 0; y < m_nHeight; ++y) {
-            const int k = m_grid[x][y].index;
-            if (k >= 0 && k < n)
-                layer->SetPixel(x, y, 1, ToChannel(red[k]), ToChannel(green[k]), ToChannel(blue[k]));
-            else
-                layer->SetPixel(x, y, 0, 0, 0, 0);
+            const long row = m_nHeight - 1 - y;
+            BYTE* pixel = image.GetRow(row) + 3 * first;
+            BYTE* alpha = image.GetAlphaRow(row) + first;
+            for (int x = first; x < end; ++x, pixel += 3, ++alpha) {
+                const int k = m_grid[x][y].index;
+                if (k < 0) {
+                    *alpha = 0;
+                    continue;
+                }
+                const size_t at = m_bSolvedDirectly ? static_cast<size_t>(k) : x * h + y;
+                pixel[0] = ToChannel(planes[2][at]);
+                pixel[1] = ToChannel(planes[1][at]);
+                pixel[2] = ToChannel(planes[0][at]);
+                *alpha = 255;
+            }
         }
-    }
+    };
+    const int tiles = (m_nWidth + kColumnsPerTile - 1) / kColumnsPerTile;
+    team.Run(tiles, tile);
 }
 
 void CBlendSolver::MakeTransparent(CLayerImage* layer) const

@@ -4,6 +4,7 @@
 // One instance, g_blendSolver, serves every window.
 
 #include "BlendCell.h"
+#include "CGridPoissonSolver.h"
 #include "CSparseCholesky.h"
 #include "CcsMatrix.h"
 #include "WinTypes.h"
@@ -15,6 +16,7 @@ class CDC;
 class CxImage;
 class CImageBuffer;
 class CLayerImage;
+class CWorkerTeam;
 
 using BlendMode = unsigned char;
 enum : BlendMode { BLEND_NORMAL = 0, BLEND_SEAMLESS = 1, BLEND_ENGRAVE = 2 };
@@ -43,15 +45,25 @@ public:
     void FreeMatrix();
 
     // Writes the layer's centre and its image for the mode. Seamless and
-    // Engrave factor the region's matrix at the first call after BuildMatrix
-    // and reuse the factor afterwards. When the region cannot be blended
-    // there (a broken grid, a footprint outside the target, a failed solve)
-    // the layer becomes transparent at the grid's size and the result is
-    // false; true means the layer holds the region's pixels.
+    // Engrave solve the region's equations by multigrid-preconditioned
+    // conjugate gradients, set up at the first call after BuildMatrix and
+    // started from the previous solution afterwards; a solve that does not
+    // converge is done again by a sparse Cholesky factorisation. When the
+    // region cannot be blended there (a broken grid, a footprint outside the
+    // target, a failed solve) the layer becomes transparent at the grid's
+    // size and the result is false; true means the layer holds the region's
+    // pixels.
     bool Compose(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT* pos);
+    // Solves by the factorisation alone, as a reference for the iterative
+    // path (tests and benchmarks).
+    void UseDirectSolverOnly(bool only) { m_bDirectOnly = only; }
     bool DrawOutline(CDC* pDC, int x, int y) const;
 
-    // A solved channel value as a pixel byte: rounded half up, clamped to 0..255.
+    // A solved channel value as a pixel byte: rounded half up, clamped to
+    // 0..255. A value within kTieWidth of a half is taken as that half: the
+    // exact solution often lies on one (a single cell's value is a quarter
+    // of an integer), and a solver's last bits must not decide its rounding.
+    static constexpr double kTieWidth = 1e-7;
     static BYTE ToChannel(double value);
 
     POINT m_ptOrigin{};
@@ -86,16 +98,20 @@ private:
     bool UnknownsFitGrid() const;
     bool AllocateMatrix(int n);
     MatrixFill FillMatrixColumn(int x, MatrixFill fill);
-    bool PrepareComposition();
+    bool PrepareComposition(CWorkerTeam& team);
     void ReleaseComposition();
 
     bool LayerHasGridSize(const CLayerImage* layer) const;
     bool ComposeNormal(CLayerImage* layer) const;
     bool ComposeBlended(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT& pos);
     bool FootprintInside(const CImageBuffer* target, const POINT& pos) const;
-    void BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos);
-    bool SolveRegion();
-    void WriteSolution(CLayerImage* layer) const;
+    bool SolveRegion(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team);
+    bool SolveDirectly(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team);
+    // Right-hand sides into three planes, each value at its unknown's number
+    // or, in grid layout, at its cell's index x * height + y.
+    void BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos, double* const planes[3],
+                             bool gridLayout, CWorkerTeam& team) const;
+    void WriteSolution(CLayerImage* layer, CWorkerTeam& team) const;
     void MakeTransparent(CLayerImage* layer) const;
     void EnsureLayerSize(CLayerImage* layer) const;
 
@@ -104,9 +120,16 @@ private:
     // Set once the arrays below describe the current region.
     bool m_bPrepared = false;
     std::vector<InteriorCell> m_interior;
-    std::vector<double> m_rhs;        // three planes of n values: red, green, blue
-    std::vector<double> m_solution;   // same layout
+    CGridPoissonSolver m_poisson;
+    bool m_bDirectOnly = false;
+    // The direct path's right-hand sides and solution: three planes of n
+    // values, red, green, blue; held only after the factorisation was needed.
+    std::vector<double> m_rhs;
+    std::vector<double> m_solution;
     CSparseCholesky m_cholesky;       // holds the factor of m_matrix once a compose needed it
+    // Where the last good solution is: the direct path's planes or the
+    // iterative solver's, which are in grid layout.
+    bool m_bSolvedDirectly = false;
     // The layer last composed from the current region (compared, never
     // dereferenced): Normal reuses only a layer built from this region.
     const CLayerImage* m_pLayerOfRegion = nullptr;

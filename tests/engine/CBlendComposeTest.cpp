@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using layertest::FillImage;
@@ -90,10 +92,20 @@ std::vector<COLORREF> InteriorColours(const CBlendSolver& solver, const CLayerIm
     return colours;
 }
 
+// The iterative solve does not converge and the factorisation's step fails:
+// nothing can solve the region.
 class InjectedFailure {
 public:
-    explicit InjectedFailure(CSparseCholesky::Step step) { CSparseCholesky::SimulateFailure(step); }
-    ~InjectedFailure() { CSparseCholesky::SimulateFailure(CSparseCholesky::Step::None); }
+    explicit InjectedFailure(CSparseCholesky::Step step)
+    {
+        CGridPoissonSolver::SimulateNonConvergence(true);
+        CSparseCholesky::SimulateFailure(step);
+    }
+    ~InjectedFailure()
+    {
+        CSparseCholesky::SimulateFailure(CSparseCholesky::Step::None);
+        CGridPoissonSolver::SimulateNonConvergence(false);
+    }
 };
 
 } // namespace
@@ -207,7 +219,9 @@ TEST(ComposeConversion, RoundsHalfUpAndClamps)
         double value;
         int expected;
     } cases[] = {{254.5, 255}, {254.49, 254}, {0.5, 1}, {0.49, 0}, {-0.7, 0},
-                 {-3, 0},      {300, 255},    {127.5, 128}, {NAN, 0}, {1e300, 255}, {-1e300, 0}};
+                 {-3, 0},      {300, 255},    {127.5, 128}, {NAN, 0}, {1e300, 255}, {-1e300, 0},
+                 // a half that a solver's last bits put just below still rounds up
+                 {127.5 - 1e-10, 128}, {0.5 - 1e-10, 1}, {127.5 - 1e-6, 127}};
     for (const auto& c : cases)
         EXPECT_EQ(CBlendSolver::ToChannel(c.value), c.expected) << c.value;
 }
@@ -217,15 +231,9 @@ TEST(ComposeConversion, RoundsHalfUpAndClamps)
 
 // An irregular region with a hole: a disc, a bar to its right and two
 // boundary cells inside.
-Picture IrregularRegion()
+// A region from a predicate on its cells, ringed with boundary cells.
+Picture RegionFrom(int w, int h, const std::function<bool(int, int)>& interior)
 {
-    const int w = 30, h = 24;
-    auto interior = [](int x, int y) {
-        const bool disc = (x - 11) * (x - 11) + (y - 12) * (y - 12) < 81;
-        const bool bar = x >= 15 && x <= 26 && y >= 4 && y <= 9;
-        const bool hole = x == 9 && (y == 11 || y == 12);
-        return (disc || bar) && !hole;
-    };
     Picture rows(h, std::string(w, '.'));
     for (int y = 1; y < h - 1; ++y) {
         for (int x = 1; x < w - 1; ++x) {
@@ -236,6 +244,16 @@ Picture IrregularRegion()
         }
     }
     return rows;
+}
+
+Picture IrregularRegion()
+{
+    return RegionFrom(30, 24, [](int x, int y) {
+        const bool disc = (x - 11) * (x - 11) + (y - 12) * (y - 12) < 81;
+        const bool bar = x >= 15 && x <= 26 && y >= 4 && y <= 9;
+        const bool hole = x == 9 && (y == 11 || y == 12);
+        return (disc || bar) && !hole;
+    });
 }
 
 TEST(ComposeRegion, UniformSourceOnUniformTargetGivesTheTarget)
@@ -358,6 +376,143 @@ TEST(ComposeRegion, AgreesWithADenseSolutionOfTheSameEquations)
                 << "mode " << int(mode) << " at " << centre.x << "," << centre.y;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// The multigrid path against the factorisation: the same pixels, on regions
+// whose shapes make iterative solvers struggle
+
+namespace {
+
+bool InsidePolygon(const std::vector<std::pair<double, double>>& v, double x, double y)
+{
+    bool inside = false;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
+        if ((v[i].second > y) != (v[j].second > y)
+            && x < (v[j].first - v[i].first) * (y - v[i].second) / (v[j].second - v[i].second) + v[i].first)
+            inside = !inside;
+    }
+    return inside;
+}
+
+Picture Star(int size)
+{
+    std::vector<std::pair<double, double>> v;
+    for (int k = 0; k < 10; ++k) {
+        const double r = (k % 2 ? 0.2 : 0.48) * size, a = k * 3.14159265358979 / 5;
+        v.emplace_back(size / 2.0 + r * std::sin(a), size / 2.0 - r * std::cos(a));
+    }
+    return RegionFrom(size, size, [&](int x, int y) { return InsidePolygon(v, x, y); });
+}
+
+Picture BowTie()
+{
+    return RegionFrom(61, 41, [](int x, int y) {
+        const int dx = std::abs(x - 30), dy = std::abs(y - 20);
+        return dx >= 1 && dx <= 28 && dy * 28 <= dx * 18;
+    });
+}
+
+// Blocks joined by corridors one and two cells wide, a staircase and a
+// lone cell: parts coarse levels cannot see.
+Picture Corridors()
+{
+    return RegionFrom(90, 40, [](int x, int y) {
+        const bool blocks = (x >= 2 && x < 22 && y >= 2 && y < 22) || (x >= 60 && x < 86 && y >= 10 && y < 36);
+        const bool thin = y == 15 && x >= 22 && x < 60;
+        const bool wide = (y == 30 || y == 31) && x >= 10 && x < 60;
+        const bool stairs = x >= 22 && x < 40 && (y == 2 + (x - 22) / 2 || y == 3 + (x - 22) / 2);
+        const bool lone = x == 45 && y == 5;
+        return blocks || thin || wide || stairs || lone;
+    });
+}
+
+Picture SeparateParts()
+{
+    return RegionFrom(80, 60, [](int x, int y) {
+        auto disc = [&](int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r; };
+        return disc(15, 15, 12) || disc(50, 20, 8) || disc(30, 45, 10) || disc(70, 50, 3) || (x == 60 && y == 10);
+    });
+}
+
+// A free-hand loop large enough to be split among threads.
+Picture WavyLoop()
+{
+    return RegionFrom(330, 330, [](int x, int y) {
+        const double dx = x - 165, dy = y - 165;
+        return std::hypot(dx, dy) < 140 + 18 * std::sin(5 * std::atan2(dy, dx));
+    });
+}
+
+struct ShapeCase {
+    const char* name;
+    Picture (*make)();
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PathsAgree : public testing::TestWithParam<ShapeCase> {};
+
+} // namespace
+
+TEST_P(PathsAgree, TheMultigridPathGivesTheFactorisationsPixels)
+{
+    const Picture region = GetParam().make();
+    CBlendSolver iterative, direct;
+    FillRegion(iterative, region, NoiseColour);
+    FillRegion(direct, region, NoiseColour);
+    direct.UseDirectSolverOnly(true);
+    ASSERT_GT(iterative.m_nUnknowns, 0);
+
+    CImageBuffer target;
+    const int w = iterative.m_nWidth, h = iterative.m_nHeight;
+    PaintImage(target, w + 40, h + 40, [](int x, int y) {
+        return RGB(BYTE(128 + 100 * std::sin(x * 0.21) * std::cos(y * 0.13)), BYTE(2 * x + y), Noise(x, y, 9));
+    });
+    for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+        CLayerImage fast, exact;
+        // A paste moving over the target: each compose starts from the last.
+        for (POINT centre : {POINT{w / 2 + 20, h / 2 + 20}, POINT{w / 2 + 21, h / 2 + 19}, POINT{w / 2 + 3, h / 2 + 37}}) {
+            ASSERT_TRUE(iterative.Compose(&fast, mode, &target, &centre));
+            ASSERT_TRUE(direct.Compose(&exact, mode, &target, &centre));
+            for (int x = 0; x < w; ++x) {
+                for (int y = 0; y < h; ++y) {
+                    const LayerPixel a = LayerAt(fast, x, y), b = LayerAt(exact, x, y);
+                    ASSERT_EQ(a.opaque, b.opaque) << x << "," << y;
+                    if (a.opaque) {
+                        ASSERT_EQ(a.colour, b.colour) << "mode " << int(mode) << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PathsAgree,
+                         testing::Values(ShapeCase{"Irregular", IrregularRegion}, ShapeCase{"Star", [] { return Star(90); }},
+                                         ShapeCase{"BowTie", BowTie}, ShapeCase{"Corridors", Corridors},
+                                         ShapeCase{"SeparateParts", SeparateParts}, ShapeCase{"WavyLoop", WavyLoop},
+                                         ShapeCase{"Rectangle", [] { return Rectangle(200, 120); }}),
+                         [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+// A solve that does not converge is done again by the factorisation: the
+// layer is the same.
+TEST(ComposeRegion, AnUnconvergedSolveFallsBackToTheFactorisation)
+{
+    CBlendSolver solver;
+    FillRegion(solver, IrregularRegion(), NoiseColour);
+    Composition normal, fallback;
+    PaintImage(normal.target, 30, 24, [](int x, int y) { return RGB(BYTE(9 * x), BYTE(7 * y), Noise(x, y, 4)); });
+    PaintImage(fallback.target, 30, 24, [](int x, int y) { return RGB(BYTE(9 * x), BYTE(7 * y), Noise(x, y, 4)); });
+    ComposeCentred(solver, normal, BLEND_ENGRAVE);
+    CGridPoissonSolver::SimulateNonConvergence(true);
+    ComposeCentred(solver, fallback, BLEND_ENGRAVE);
+    CGridPoissonSolver::SimulateNonConvergence(false);
+    EXPECT_EQ(InteriorColours(solver, fallback.layer), InteriorColours(solver, normal.layer));
+    EXPECT_TRUE(LayerAt(fallback.layer, 11, 12).opaque);
 }
 
 TEST(ComposeRegion, WithoutInteriorCellsEveryPixelIsTransparent)

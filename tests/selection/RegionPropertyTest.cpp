@@ -178,7 +178,38 @@ protected:
         const POINT centre{100, 100};
         CLayerImage layer;
         m_solver.Compose(&layer, modes[shape % 3], &m_target, &centre);
+        if (shape < kShapesSolvedBothWays)
+            ExpectBothPathsAgree(selector, shape);
     }
+
+    // The multigrid path and the factorisation give the same pixels, in
+    // both blended modes.
+    void ExpectBothPathsAgree(CPointListSelector& selector, int shape)
+    {
+        CBlendSolver direct;
+        direct.UseDirectSolverOnly(true);
+        ASSERT_TRUE(selector.CopyRegion(&m_source, &direct));
+        const POINT centre{60 + shape % 80, 60 + (7 * shape) % 80};
+        for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+            CLayerImage fast, exact;
+            m_solver.Compose(&fast, mode, &m_target, &centre);
+            direct.Compose(&exact, mode, &m_target, &centre);
+            for (int x = 0; x < m_solver.m_nWidth; ++x) {
+                for (int y = 0; y < m_solver.m_nHeight; ++y) {
+                    const long row = m_solver.m_nHeight - 1 - y;
+                    const RGBQUAD a = fast.m_image.GetPixelColor(x, row, true);
+                    const RGBQUAD b = exact.m_image.GetPixelColor(x, row, true);
+                    ASSERT_EQ(a.rgbReserved, b.rgbReserved);
+                    if (a.rgbReserved != 0) {
+                        ASSERT_TRUE(a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue)
+                            << "mode " << int(mode) << " at " << x << "," << y << "\n" << Describe(selector, shape);
+                    }
+                }
+            }
+        }
+    }
+
+    static constexpr int kShapesSolvedBothWays = 300;
 
     CImageBuffer m_source;
     CImageBuffer m_target;

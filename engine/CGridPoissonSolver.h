@@ -1,0 +1,79 @@
+#pragma once
+// The region's three Poisson equations (one per colour channel, one
+// matrix) solved by conjugate gradients preconditioned with a multigrid
+// V-cycle. Vectors are kept in the grid's layout (index x * height + y, 0 off
+// the region), so the stencil is applied in place of the matrix. The last
+// solution stays as the starting guess of the next solve of the same region:
+// a paste that moves a few pixels starts close to its answer.
+//
+// The solution and the residual are double precision; the search direction
+// and the residual handed to the preconditioner are single: they only steer
+// the iteration, while every update of the solution is matched exactly by
+// the update of its residual.
+
+#include "CGridMultigrid.h"
+#include "CGridSpans.h"
+#include "CNumericArray.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CWorkerTeam;
+
+class CGridPoissonSolver {
+public:
+    static constexpr int kChannels = CGridMultigrid::kChannels;
+
+    // Sets up the solver for the cells marked in `active` (width x height;
+    // none on the grid's outer ring). False, with nothing held, when memory
+    // runs out.
+    bool Prepare(int width, int height, std::vector<std::uint8_t> active, CWorkerTeam& team);
+    void Release();
+    bool Prepared() const { return m_mg.Built(); }
+
+    // The caller writes each channel's right-hand side here, in grid
+    // layout, before Solve; off the region it must stay 0.
+    double* RightHandSide(int c) { return Plane(m_r, c); }
+    // Solves every channel until the estimated error of each value is far
+    // below what could change its rounding. False when that was not reached
+    // within the iteration limit or the arithmetic broke down: the solution
+    // is then not to be used, and the next solve starts from zero.
+    bool Solve(CWorkerTeam& team);
+    const double* Solution(int c) const { return m_x.data() + static_cast<std::size_t>(c) * m_cells; }
+
+    int LastIterations() const { return m_iterations; }
+    std::size_t Bytes() const;
+
+    // Lets tests drive a caller's fallback: every solve reports that it did
+    // not converge, for every instance, until set back.
+    static void SimulateNonConvergence(bool fail);
+
+private:
+    using ChannelSums = CGridMultigrid::ChannelSums;
+
+    template <typename T>
+    T* Plane(CNumericArray<T>& planes, int c) { return planes.data() + static_cast<std::size_t>(c) * m_cells; }
+    template <typename Work>
+    void ForEachSpan(CWorkerTeam& team, bool liveOnly, const Work& work) const;
+    bool Iterate(CWorkerTeam& team);
+    void StartResidual(CWorkerTeam& team);
+    ChannelSums MultiplyDirection(CWorkerTeam& team);
+    void Step(const double alpha[kChannels], CWorkerTeam& team);
+    void TurnDirection(const double beta[kChannels], CWorkerTeam& team);
+    double Product(const float* p, std::size_t i) const;
+
+    int m_width = 0;
+    int m_height = 0;
+    std::size_t m_cells = 0;
+    std::vector<std::uint8_t> m_active;
+    CGridSpans m_spans;
+    CGridMultigrid m_mg;
+    // kChannels planes each: the solution and its residual, the residual as
+    // the preconditioner reads it, and the search direction.
+    CNumericArray<double> m_x, m_r;
+    CNumericArray<float> m_rf, m_p;
+    bool m_hasGuess = false;
+    bool m_live[kChannels] = {};   // channels still iterating
+    int m_iterations = 0;
+};

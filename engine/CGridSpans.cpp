@@ -1,0 +1,41 @@
+#include "CGridSpans.h"
+
+#include <algorithm>
+
+namespace {
+
+// Below this many cells a pass is quicker on one thread than handed out.
+constexpr std::size_t kCellsWorthTheTeam = 32768;
+// Bands per member, so that a member done early takes another.
+constexpr int kBandsPerMember = 2;
+// A band is at least this wide: each keeps a few columns of its own at hand.
+constexpr int kColumnsPerBand = 8;
+
+} // namespace
+
+void CGridSpans::Release()
+{
+    m_width = 0;
+    m_height = 0;
+    m_cells = 0;
+    m_spans = {};
+    m_cellsBefore = {};
+}
+
+int CGridSpans::Bands(const CWorkerTeam& team) const
+{
+    if (team.Size() == 1 || m_cells < kCellsWorthTheTeam)
+        return 1;
+    return std::max(1, std::min(team.Size() * kBandsPerMember, m_width / kColumnsPerBand));
+}
+
+// The first column of band `band`: where the cells before it reach that
+// band's share.
+int CGridSpans::StartOfBand(int band, int bands) const
+{
+    if (band >= bands)
+        return m_width;
+    const std::size_t share = m_cells * static_cast<std::size_t>(band) / static_cast<std::size_t>(bands);
+    const auto it = std::lower_bound(m_cellsBefore.begin(), m_cellsBefore.end(), share);
+    return static_cast<int>(it - m_cellsBefore.begin());
+}
