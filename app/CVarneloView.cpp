@@ -184,7 +184,7 @@ void CVarneloView::OnLButtonDown(POINT point)
         MessageBox(kNotValidForPaste);
         return;
     }
-    GetDocument()->SetModifiedFlag(true);
+    GetDocument()->NotePlacement();
     Invalidate();
 }
 
