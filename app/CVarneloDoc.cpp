@@ -58,12 +58,20 @@ bool CVarneloDoc::OnSaveDocument(const QString& path)
         return false;
     }
     SetModifiedFlag(false);
+    // The file now holds the placement that Undo would take back.
+    m_bBackupModified = true;
     return true;
 }
 
 bool CVarneloDoc::SaveImage(const QString& path, DWORD type)
 {
     return m_current.Save(NativePath(path).constData(), type);
+}
+
+void CVarneloDoc::NotePlacement()
+{
+    m_bBackupModified = IsModified();
+    SetModifiedFlag(true);
 }
 
 void CVarneloDoc::OnEditUndo()
@@ -75,7 +83,7 @@ void CVarneloDoc::OnEditUndo()
     m_current.Assign(m_backup);
     m_backup.m_image.Destroy();
     m_backup.m_bEmpty = true;
-    SetModifiedFlag(false);
+    SetModifiedFlag(m_bBackupModified);
 }
 
 void CVarneloDoc::OnUpdateEditUndo(CCmdUI* pCmdUI)

@@ -18,6 +18,9 @@ public:
 
     // Writes the image as type; no message, and path, title and modified flag stay.
     bool SaveImage(const QString& path, DWORD type);
+    // A placement has just written into m_current, keeping the image before
+    // it in m_backup.
+    void NotePlacement();
 
     void OnEditUndo();
     void OnUpdateEditUndo(CCmdUI* pCmdUI);
@@ -25,4 +28,9 @@ public:
 
     CImageBuffer m_current;
     CImageBuffer m_backup;
+
+private:
+    // Whether m_backup's image differs from the file: the modified state that
+    // Undo brings back with it.
+    bool m_bBackupModified = false;
 };

@@ -23,6 +23,7 @@
 namespace {
 
 const char kNotValidForPaste[] = "Position is NOT valid for paste!";
+const char kNotBlended[] = "The region could not be blended here. Nothing was pasted.";
 const char kSaveFailed[] = "An error occurred! Failed to save image!";
 
 // The frame leaves this much room around the image, as the document windows
@@ -181,10 +182,10 @@ void CVarneloView::OnLButtonDown(POINT point)
         placed = g_pasteLayer.PlaceAt(point);
     }
     if (!placed) {
-        MessageBox(kNotValidForPaste);
+        MessageBox(g_pasteLayer.IsInside() ? kNotBlended : kNotValidForPaste);
         return;
     }
-    GetDocument()->SetModifiedFlag(true);
+    GetDocument()->NotePlacement();
     Invalidate();
 }
 

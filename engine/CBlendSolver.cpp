@@ -214,6 +214,21 @@ int CBlendSolver::BuildMatrix()
     return 0;
 }
 
+void CBlendSolver::TakeRegion(CBlendSolver& staged)
+{
+    FreeMatrix();   // and with it all that composing worked out from this region
+    m_pLayerOfRegion = nullptr;   // a new region begins
+    m_grid.swap(staged.m_grid);
+    std::swap(m_nWidth, staged.m_nWidth);
+    std::swap(m_nHeight, staged.m_nHeight);
+    std::swap(m_nUnknowns, staged.m_nUnknowns);
+    std::swap(m_pOutline, staged.m_pOutline);
+    std::swap(m_nOutline, staged.m_nOutline);
+    std::swap(m_ptOrigin, staged.m_ptOrigin);
+    std::swap(m_matrix, staged.m_matrix);
+    std::swap(m_bComposable, staged.m_bComposable);
+}
+
 bool CBlendSolver::AllocateMatrix(int n)
 {
     const size_t capacity = 3 * static_cast<size_t>(n);

@@ -43,6 +43,11 @@ public:
     // touches its edge or an outside cell gets a matrix but cannot be composed.
     int BuildMatrix();
     void FreeMatrix();
+    // Makes staged's region (grid, outline, origin and matrix) this solver's
+    // and hands staged the grid and outline held before, to be dropped with
+    // it. A copy builds its region apart this way, so that one that fails
+    // leaves the region held before in place.
+    void TakeRegion(CBlendSolver& staged);
 
     // Writes the layer's centre and its image for the mode. Seamless and
     // Engrave solve the region's equations by multigrid-preconditioned

@@ -56,10 +56,14 @@ bool CPasteLayer::PlaceAt(const POINT& point)
     StoreCentre(point);
     if (!IsInside())
         return false;
-    m_bArmed = false;
     // Composed before the target changes, so the blend sees the image as it
     // was before this placement.
-    m_pSolver->Compose(&m_layerImage, m_nMode, m_pTarget, &point);
+    const bool composed = m_pSolver->Compose(&m_layerImage, m_nMode, m_pTarget, &point);
+    // A layer that would write no pixel is no placement: the undo copy is
+    // not spent on it, and the paste stays afloat.
+    if (!composed || !HasRegion())
+        return false;
+    m_bArmed = false;
     if (m_pBackup)
         m_pBackup->Assign(*m_pTarget);
     m_layerImage.CompositeInto(m_pTarget, point.x, point.y);

@@ -26,7 +26,9 @@ public:
     // Repaint needed: false only when not armed.
     bool MoveTo(const POINT& point);
     bool Draw(CDC* pDC);
-    // False, and only the centre moves, when the region does not fit there.
+    // False when the region does not fit at the point (IsInside is then
+    // false) or could not be blended there; either way nothing is written,
+    // the backup is left alone and the layer stays armed, centred at the point.
     bool PlaceAt(const POINT& point);
     bool Cancel(const POINT& point);
 

@@ -5,18 +5,17 @@
 #include "CDottedOutline.h"
 #include "CImageBuffer.h"
 #include "CRegionMask.h"
+#include "RegionCopy.h"
 
 bool CPointListSelector::CopyRegion(CImageBuffer* image, CBlendSolver* solver)
 {
     if (m_bEmpty || m_points.size() < 4)
         return false;
     CRegionMask mask;
-    if (!mask.Build(m_points, RECT{m_nMinX, m_nMinY, m_nMaxX, m_nMaxY}) || !mask.FillGrid(solver, image->m_image))
+    CBlendSolver staged;
+    if (!mask.Build(m_points, RECT{m_nMinX, m_nMinY, m_nMaxX, m_nMaxY}) || !mask.FillGrid(&staged, image->m_image))
         return false;
-    solver->SetOutline(m_points);
-    solver->m_ptOrigin = POINT{m_nMinX + mask.Width() / 2, m_nMinY + mask.Height() / 2};
-    solver->BuildMatrix();
-    return true;
+    return StoreRegion(staged, m_points, POINT{m_nMinX + mask.Width() / 2, m_nMinY + mask.Height() / 2}, solver);
 }
 
 void CPointListSelector::StartSelection()

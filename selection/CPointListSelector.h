@@ -14,7 +14,8 @@ constexpr std::int32_t BOUNDS_INIT_MAX = -2000000000;
 class CPointListSelector : public CSelector {
 public:
     // Refuses (false, solver untouched) an empty selection, one of fewer than
-    // three points and the closing one, and one whose canvas fails.
+    // three points and the closing one, one whose box is too large to copy,
+    // and one whose canvas or matrix cannot be had.
     bool CopyRegion(CImageBuffer* image, CBlendSolver* solver) override;
 
     std::vector<POINT> m_points;

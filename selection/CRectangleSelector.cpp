@@ -4,9 +4,11 @@
 #include "CDC.h"
 #include "CDottedOutline.h"
 #include "CImageBuffer.h"
+#include "RegionCopy.h"
 #include "SourcePixel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 bool CRectangleSelector::OnLButtonDown(POINT point)
@@ -62,25 +64,27 @@ bool CRectangleSelector::CopyRegion(CImageBuffer* image, CBlendSolver* solver)
 {
     const RECT box{std::min(m_rect.left, m_rect.right), std::min(m_rect.top, m_rect.bottom),
                    std::max(m_rect.left, m_rect.right), std::max(m_rect.top, m_rect.bottom)};
-    const int w = box.right - box.left + 1;
-    const int h = box.bottom - box.top + 1;
+    const std::int64_t w = std::int64_t(box.right) - box.left + 1;
+    const std::int64_t h = std::int64_t(box.bottom) - box.top + 1;
+    if (!IsCopyableBox(w, h))
+        return false;
     const CxImage& source = image->m_image;
-    solver->ResizeGrid(w, h);
+    CBlendSolver staged;
+    staged.ResizeGrid(int(w), int(h));
 
     // Interior first, column by column, so the solver numbers the unknowns
     // in the order its matrix expects.
     for (int x = box.left + 1; x < box.right; ++x)
         for (int y = box.top + 1; y < box.bottom; ++y) {
             const RGBQUAD colour = SourcePixel(source, x, y);
-            solver->SetCellRGB(x - box.left, y - box.top, CELL_INTERIOR, &colour);
+            staged.SetCellRGB(x - box.left, y - box.top, CELL_INTERIOR, &colour);
         }
-    FillRing(solver, source, box);
+    FillRing(&staged, source, box);
 
-    solver->SetOutline({{box.left, box.top}, {box.left, box.bottom}, {box.right, box.bottom},
-                        {box.right, box.top}, {box.left, box.top}});
-    solver->m_ptOrigin = POINT{box.left + w / 2, box.top + h / 2};
-    solver->BuildMatrix();
-    return true;
+    return StoreRegion(staged,
+                       {{box.left, box.top}, {box.left, box.bottom}, {box.right, box.bottom},
+                        {box.right, box.top}, {box.left, box.top}},
+                       POINT{box.left + int(w / 2), box.top + int(h / 2)}, solver);
 }
 
 // Walks the border anticlockwise from the top-left corner, each cell once.

@@ -11,6 +11,8 @@ public:
     bool OnLButtonUp(POINT point) override;
     bool OnMouseMove(POINT point) override;
     bool OnRButtonDown(POINT point) override;
+    // Refuses (false, solver untouched) a box too large to copy and one whose
+    // matrix cannot be had.
     bool CopyRegion(CImageBuffer* image, CBlendSolver* solver) override;
     void Draw(CDC* pDC) override;
     BYTE GetKind() override;

@@ -3,18 +3,14 @@
 #include "BlendCell.h"
 #include "CBlendSolver.h"
 #include "CDC.h"
+#include "RegionCopy.h"
 #include "SourcePixel.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <new>
 
 namespace {
-
-// The grid numbers its cells' unknowns in 32 bits, and the region's matrix
-// holds up to three entries per unknown, counted in an int.
-constexpr std::int64_t kMaxCells = INT_MAX / 3;
 
 // A COLORREF (red in the low byte) as the canvas stores it, 0x00RRGGBB.
 constexpr std::uint32_t SurfaceValue(COLORREF colour)
@@ -34,7 +30,7 @@ bool CRegionMask::Build(const std::vector<POINT>& points, const RECT& box)
 {
     const std::int64_t w = std::int64_t(box.right) - box.left + 1;
     const std::int64_t h = std::int64_t(box.bottom) - box.top + 1;
-    if (w < 1 || h < 1 || w * h > kMaxCells)
+    if (!IsCopyableBox(w, h))
         return false;
     m_box = box;
     m_nWidth = int(w);

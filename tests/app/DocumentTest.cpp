@@ -30,22 +30,32 @@ void CopyRedSquare()
     g_blendSolver.BuildMatrix();
 }
 
-// What the view does on a left click while a paste floats over the document.
+// A left click in the document's view while the square floats over it.
 void PlaceAt(CVarneloDoc* document, POINT at)
 {
     CopyRedSquare();
     g_pasteLayer.m_nMode = BLEND_NORMAL;
     g_pasteLayer.m_layerImage.Reset();
     g_pasteLayer.m_bArmed = true;
-    g_pasteLayer.m_pTarget = &document->m_current;
-    g_pasteLayer.m_pBackup = &document->m_backup;
-    ASSERT_TRUE(g_pasteLayer.PlaceAt(at));
-    document->SetModifiedFlag(true);
+    static_cast<CVarneloView*>(document->GetViews().front())->OnLButtonDown(at);
+    ASSERT_FALSE(g_pasteLayer.m_bArmed) << "placed";
 }
 
 QColor PixelOf(const CVarneloDoc* document, int x, int y)
 {
     return ::PixelOf(document->m_current, x, y);
+}
+
+bool DiffersFromFile(const CVarneloDoc* document, const QString& path)
+{
+    const QImage file(path);
+    for (int y = 0; y < file.height(); ++y) {
+        for (int x = 0; x < file.width(); ++x) {
+            if (PixelOf(document, x, y) != file.pixelColor(x, y))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -83,31 +93,57 @@ TEST_F(DocumentTest, UndoAndSaveFollowOpenPlacementSaveAndUndo)
     EXPECT_FALSE(document->IsModified());
     ExpectUndoSave(true, false);
 
-    // Undo after the save: the older image is back, unmodified, while the file keeps the placement.
+    // Undo after the save: the older image is back while the file keeps the placement.
     KeyClick(QKeySequence(Qt::ALT | Qt::Key_Backspace));
     EXPECT_EQ(PixelOf(document, 10, 8), original);
     EXPECT_EQ(QImage(path).pixelColor(10, 8), kPlaced);
-    ExpectUndoSave(false, false);
+    ExpectUndoSave(false, true);
 
     PlaceAt(document, {4, 4});
     ExpectUndoSave(true, true);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
-TEST_F(DocumentTest, UndoAfterTwoPlacementsKeepsTheFirstAndLeavesTheDocumentUnmodified)
+// The document counts as modified exactly while its image differs from its
+// file: Undo brings back the state of the image it restores, which a Save
+// since that image was shown has made unsaved work.
+TEST_F(DocumentTest, UndoLeavesTheDocumentModifiedExactlyWhenItDiffersFromTheFile)
 {
-    CVarneloDoc* document = Open(MakeImageFile("photo.png"));
-    PlaceAt(document, {5, 5});
-    PlaceAt(document, {16, 10});
-    KeyClick(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    enum Step { Place, Save, Undo };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        bool modified;
+    } cases[] = {
+        {"place, Undo", {Place, Undo}, false},
+        {"place, place, Undo", {Place, Place, Undo}, true},
+        {"place, Save, Undo", {Place, Save, Undo}, true},
+        {"place, Save, place, Undo", {Place, Save, Place, Undo}, false},
+    };
+    const POINT placements[] = {{5, 5}, {16, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = MakeImageFile("photo.png");
+        CVarneloDoc* document = Open(path);
+        ASSERT_TRUE(document);
+        const POINT* next = placements;
+        for (Step step : c.steps) {
+            switch (step) {
+            case Place: PlaceAt(document, *next++); break;
+            case Save: KeyClick(QKeySequence(Qt::CTRL | Qt::Key_S)); break;
+            case Undo: KeyClick(QKeySequence(Qt::CTRL | Qt::Key_Z)); break;
+            }
+        }
 
-    EXPECT_EQ(PixelOf(document, 5, 5), kPlaced);
-    EXPECT_NE(PixelOf(document, 16, 10), kPlaced);
-    ExpectUndoSave(false, false);
-    // Not modified, so closing asks nothing.
-    document->OnFileClose();
-    EXPECT_TRUE(dialogs.boxes.empty());
-    EXPECT_EQ(DocumentCount(), 0u);
+        EXPECT_EQ(DiffersFromFile(document, path), c.modified);
+        ExpectUndoSave(false, c.modified);
+        dialogs.boxes.clear();
+        dialogs.answers = {IDNO};
+        frame->ExecuteCommand(ID_FILE_CLOSE);
+        EXPECT_EQ(dialogs.boxes.size(), c.modified ? 1u : 0u) << "the question on closing";
+        EXPECT_EQ(DocumentCount(), 0u);
+        dialogs.answers.clear();
+    }
 }
 
 TEST_F(DocumentTest, UndoWithNothingToUndoLeavesTheImage)

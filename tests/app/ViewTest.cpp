@@ -2,6 +2,7 @@
 
 #include "CPointListSelector.h"
 #include "CRectangleSelector.h"
+#include "CSparseCholesky.h"
 
 using namespace viewtest;
 
@@ -266,6 +267,40 @@ TEST_F(ViewTest, PlacementThatDoesNotFitIsReportedByTheViewAndLeavesThePasteArme
         Release(view, c.at.x(), c.at.y());
     }
     EXPECT_EQ(ToQImage(source->m_current), image);
+}
+
+// A click where the region fits but cannot be blended writes nothing: the
+// user is told, the document keeps its image, its undo copy and its saved
+// state, and the paste floats on for another try.
+TEST_F(ViewTest, PlacementThatCannotBeBlendedIsReportedAndChangesNothing)
+{
+    CopyRectangle();
+    PasteInto(source);
+    Move(sourceView, 40, 20);
+    Click(sourceView, 40, 20);
+    ASSERT_TRUE(Command(ID_FILE_SAVE));
+    const QImage image = ToQImage(source->m_current);
+    const QImage undo = ToQImage(source->m_backup);
+
+    PasteInto(source);
+    Move(sourceView, 20, 20);
+    CSparseCholesky::SimulateFailure(CSparseCholesky::Step::Solve);
+    Press(sourceView, 20, 20);
+    CSparseCholesky::SimulateFailure(CSparseCholesky::Step::None);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "The region could not be blended here. Nothing was pasted.");
+    EXPECT_EQ(dialogs.boxes[0].owner, sourceView);
+    EXPECT_EQ(dialogs.boxes[0].type, MB_OK);
+    EXPECT_TRUE(g_pasteLayer.m_bArmed);
+    EXPECT_FALSE(source->IsModified());
+    EXPECT_EQ(ToQImage(source->m_current), image);
+    EXPECT_EQ(ToQImage(source->m_backup), undo);
+    Release(sourceView, 20, 20);
+
+    Click(sourceView, 20, 20);
+    EXPECT_FALSE(g_pasteLayer.m_bArmed) << "placed once the blend succeeds";
+    EXPECT_TRUE(source->IsModified());
+    EXPECT_EQ(ToQImage(source->m_backup), image);
 }
 
 TEST_F(ViewTest, ReleaseAndRightPressWhileArmedWithoutSelector)

@@ -557,6 +557,48 @@ TEST(ComposeRegion, ALayerBuiltFromAnEarlierRegionIsRebuilt)
     }
 }
 
+// A copy builds its region in a solver of its own and hands it over: what
+// the solver worked out for composing the region it held must not outlive it.
+TEST(ComposeRegion, ATakenRegionComposesAsInAFreshSolver)
+{
+    const Picture taken = {"..###..",
+                           ".##o##.",
+                           "##ooo##",
+                           "#ooooo#",
+                           "##ooo##",
+                           ".##o##.",
+                           "..###.."};
+    CImageBuffer target;
+    PaintImage(target, 9, 9, [](int x, int y) { return RGB(Noise(x, y, 4), Noise(x, y, 5), Noise(x, y, 6)); });
+    const POINT centre{4, 4};
+    for (BlendMode mode : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+        CBlendSolver fresh;
+        FillRegion(fresh, taken, NoiseColour);
+        CLayerImage expected;
+        ASSERT_TRUE(fresh.Compose(&expected, mode, &target, &centre));
+
+        CBlendSolver solver;
+        FillRegion(solver, Rectangle(7, 7), [](int, int) { return Grey(20); });
+        CLayerImage layer;
+        ASSERT_TRUE(solver.Compose(&layer, mode, &target, &centre));
+        CBlendSolver staged;
+        FillRegion(staged, taken, NoiseColour);
+        solver.TakeRegion(staged);
+        ASSERT_TRUE(solver.Compose(&layer, mode, &target, &centre));
+
+        for (int x = 0; x < 7; ++x) {
+            for (int y = 0; y < 7; ++y) {
+                const LayerPixel got = LayerAt(layer, x, y);
+                const LayerPixel want = LayerAt(expected, x, y);
+                EXPECT_EQ(got.opaque, want.opaque) << "mode " << int(mode) << " at " << x << "," << y;
+                if (want.opaque) {
+                    EXPECT_EQ(got.colour, want.colour) << "mode " << int(mode) << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // What cannot be blended leaves a transparent layer, never garbage
 

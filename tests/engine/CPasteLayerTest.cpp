@@ -1,6 +1,7 @@
 #include "CPasteLayer.h"
 
 #include "CBlendSolver.h"
+#include "CSparseCholesky.h"
 #include "LayerTestImages.h"
 
 #include <gtest/gtest.h>
@@ -221,21 +222,44 @@ TEST_F(PasteLayerTest, PreviewShowsTheImageOnlyWhereTheRegionFits)
     EXPECT_EQ(clipped.dc.GetPixel(1, 10), kGrey) << "a built image is not shown where it does not fit";
 }
 
-TEST_F(PasteLayerTest, FailedPlacementMovesOnlyTheCentre)
+// A placement that would write nothing, because the region does not fit or
+// cannot be blended there, leaves the image and its undo copy as they were.
+TEST_F(PasteLayerTest, FailedPlacementWritesNothingAndStaysArmed)
 {
-    CopyRectangle(solver, 5, 5);
-    Arm(false);
-    FillImage(backup, 20, 20, RGB(1, 2, 3));
-    const std::vector<COLORREF> targetBefore = Snapshot(target);
-    const std::vector<COLORREF> backupBefore = Snapshot(backup);
+    const struct {
+        const char* name;
+        int width;
+        int height;
+        BlendMode mode;
+        CSparseCholesky::Step failure;
+        POINT at;
+        bool inside;
+    } cases[] = {
+        {"does not fit", 5, 5, BLEND_NORMAL, CSparseCholesky::Step::None, {18, 10}, false},
+        {"solve fails", 5, 5, BLEND_SEAMLESS, CSparseCholesky::Step::Solve, {10, 10}, true},
+        {"factorisation fails", 5, 5, BLEND_ENGRAVE, CSparseCholesky::Step::Factorise, {10, 10}, true},
+        {"no interior", 2, 5, BLEND_NORMAL, CSparseCholesky::Step::None, {10, 10}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyRectangle(solver, c.width, c.height);
+        Arm(false);
+        layer.m_nMode = c.mode;
+        FillImage(backup, 20, 20, RGB(1, 2, 3));
+        const std::vector<COLORREF> targetBefore = Snapshot(target);
+        const std::vector<COLORREF> backupBefore = Snapshot(backup);
 
-    EXPECT_FALSE(layer.PlaceAt({18, 10}));
-    EXPECT_TRUE(layer.m_bArmed);
-    EXPECT_EQ(layer.m_layerImage.m_x, 18);
-    EXPECT_EQ(layer.m_layerImage.m_y, 10);
-    EXPECT_TRUE(layer.m_layerImage.m_bEmpty);
-    EXPECT_EQ(Snapshot(target), targetBefore);
-    EXPECT_EQ(Snapshot(backup), backupBefore);
+        CSparseCholesky::SimulateFailure(c.failure);
+        EXPECT_FALSE(layer.PlaceAt(c.at));
+        CSparseCholesky::SimulateFailure(CSparseCholesky::Step::None);
+        EXPECT_EQ(layer.IsInside(), c.inside);
+        EXPECT_EQ(layer.m_layerImage.m_bEmpty, !c.inside) << "composed only where the region fits";
+        EXPECT_TRUE(layer.m_bArmed);
+        EXPECT_EQ(layer.m_layerImage.m_x, c.at.x);
+        EXPECT_EQ(layer.m_layerImage.m_y, c.at.y);
+        EXPECT_EQ(Snapshot(target), targetBefore);
+        EXPECT_EQ(Snapshot(backup), backupBefore);
+    }
 }
 
 TEST_F(PasteLayerTest, EmptyTargetTakesNoPlacementAndNoPreview)

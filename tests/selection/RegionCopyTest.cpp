@@ -4,6 +4,7 @@
 #include "CFreeSelector.h"
 #include "CPolygonSelector.h"
 #include "CRectangleSelector.h"
+#include "RegionCopy.h"
 #include "SelectionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -174,10 +175,30 @@ const RefusalCase kRefusalCases[] = {
     {"FreeReleaseWithoutStroke", Make<CFreeSelector>, {{Mouse::LUp, {5, 5}, false}}},
     // Larger than any grid whose unknowns the solver can number.
     {"FreeAreaTooLarge", Make<CFreeSelector>, FreeStroke({{0, 0}, {60000, 0}, {0, 60000}})},
+    {"RectangleTooLarge", Make<CRectangleSelector>, RectangleDrag({0, 0}, {60000, 60000})},
+    {"RectangleAcrossTheWholeIntRange", Make<CRectangleSelector>,
+     RectangleDrag({-2000000000, -2000000000}, {2000000000, 2000000000})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegionCopyRefusal, testing::ValuesIn(kRefusalCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A region whose matrix cannot be built is no copy: the solver keeps the
+// region it held, outline, origin and matrix included.
+TEST_F(RegionCopy, RegionWhoseMatrixCannotBeBuiltIsNotStored)
+{
+    CRectangleSelector previous;
+    ASSERT_TRUE(Copy(previous, RectangleDrag({1, 2}, {6, 9})));
+    const RegionSnapshot before = Snapshot(m_solver);
+
+    CBlendSolver staged;
+    staged.ResizeGrid(4, 4);
+    // Numbered across the rows, not down the columns as the matrix needs.
+    for (const POINT cell : {POINT{1, 1}, POINT{2, 1}, POINT{1, 2}, POINT{2, 2}})
+        staged.SetCell(cell.x, cell.y, CELL_INTERIOR, 9, 9, 9);
+    EXPECT_FALSE(StoreRegion(staged, {{0, 0}, {0, 3}, {3, 3}, {3, 0}, {0, 0}}, {2, 2}, &m_solver));
+    EXPECT_TRUE(Snapshot(m_solver) == before);
+}
 
 // ---------------------------------------------------- outlines that overlap
 
