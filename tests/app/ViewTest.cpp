@@ -2,7 +2,7 @@
 
 #include "CPointListSelector.h"
 #include "CRectangleSelector.h"
-#include "CSparseCholesky.h"
+#include "InjectedSolveFailure.h"
 
 using namespace viewtest;
 
@@ -284,9 +284,10 @@ TEST_F(ViewTest, PlacementThatCannotBeBlendedIsReportedAndChangesNothing)
 
     PasteInto(source);
     Move(sourceView, 20, 20);
-    CSparseCholesky::SimulateFailure(CSparseCholesky::Step::Solve);
-    Press(sourceView, 20, 20);
-    CSparseCholesky::SimulateFailure(CSparseCholesky::Step::None);
+    {
+        InjectedSolveFailure failure(CSparseCholesky::Step::Solve);
+        Press(sourceView, 20, 20);
+    }
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, "The region could not be blended here. Nothing was pasted.");
     EXPECT_EQ(dialogs.boxes[0].owner, sourceView);

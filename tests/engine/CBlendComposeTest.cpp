@@ -1,6 +1,7 @@
 #include "CBlendSolver.h"
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
+#include "InjectedSolveFailure.h"
 #include "LayerTestImages.h"
 #include "RegionPicture.h"
 
@@ -91,22 +92,6 @@ std::vector<COLORREF> InteriorColours(const CBlendSolver& solver, const CLayerIm
     }
     return colours;
 }
-
-// The iterative solve does not converge and the factorisation's step fails:
-// nothing can solve the region.
-class InjectedFailure {
-public:
-    explicit InjectedFailure(CSparseCholesky::Step step)
-    {
-        CGridPoissonSolver::SimulateNonConvergence(true);
-        CSparseCholesky::SimulateFailure(step);
-    }
-    ~InjectedFailure()
-    {
-        CSparseCholesky::SimulateFailure(CSparseCholesky::Step::None);
-        CGridPoissonSolver::SimulateNonConvergence(false);
-    }
-};
 
 } // namespace
 
@@ -614,7 +599,7 @@ TEST(ComposeFailure, AFailedFactorisationOrSolveLeavesTheLayerTransparent)
         solver.BuildMatrix();   // so the factor is made again
 
         {
-            InjectedFailure failure(step);
+            InjectedSolveFailure failure(step);
             ComposeCentred(solver, c, BLEND_SEAMLESS);
             ExpectFullyTransparent(c.layer, 6, 6);
         }

@@ -1,7 +1,7 @@
 #include "CPasteLayer.h"
 
 #include "CBlendSolver.h"
-#include "CSparseCholesky.h"
+#include "InjectedSolveFailure.h"
 #include "LayerTestImages.h"
 
 #include <gtest/gtest.h>
@@ -249,9 +249,10 @@ TEST_F(PasteLayerTest, FailedPlacementWritesNothingAndStaysArmed)
         const std::vector<COLORREF> targetBefore = Snapshot(target);
         const std::vector<COLORREF> backupBefore = Snapshot(backup);
 
-        CSparseCholesky::SimulateFailure(c.failure);
-        EXPECT_FALSE(layer.PlaceAt(c.at));
-        CSparseCholesky::SimulateFailure(CSparseCholesky::Step::None);
+        {
+            InjectedSolveFailure failure(c.failure);
+            EXPECT_FALSE(layer.PlaceAt(c.at));
+        }
         EXPECT_EQ(layer.IsInside(), c.inside);
         EXPECT_EQ(layer.m_layerImage.m_bEmpty, !c.inside) << "composed only where the region fits";
         EXPECT_TRUE(layer.m_bArmed);
