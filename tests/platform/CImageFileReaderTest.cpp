@@ -70,7 +70,8 @@ QByteArray Bmp(qint32 width, qint32 height, int bits, int compression, const QBy
     AppendLittleEndian(file, bits, 2);
     AppendLittleEndian(file, compression, 4);
     AppendLittleEndian(file, data.size(), 4);
-    AppendLittleEndian(file, 0, 8);   // resolution
+    AppendLittleEndian(file, 0, 4);   // resolution
+    AppendLittleEndian(file, 0, 4);
     AppendLittleEndian(file, colours, 4);
     AppendLittleEndian(file, 0, 4);
     for (int i = 0; i < colours; ++i)
