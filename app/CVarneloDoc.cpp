@@ -45,7 +45,12 @@ bool CVarneloDoc::OnOpenDocument(const QString& path)
     if (!CDocument::OnOpenDocument(path))
         return false;
     if (!m_current.Load(NativePath(path).constData())) {
-        AfxMessageBox("Unexpected error occurred!\nOpen image FAILED!!!", MB_OK);
+        // A damaged or oversized image file says why; any other file gets the plain message.
+        QString message = "Unexpected error occurred!\nOpen image FAILED!!!";
+        const QString reason = QString::fromUtf8(m_current.m_image.GetLastError());
+        if (!reason.isEmpty())
+            message += "\n\n" + reason;
+        AfxMessageBox(message, MB_OK);
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "CGifPalette.h"
 
+#include "CColourQuantizer.h"
+#include "CPaletteLookup.h"
 #include "CxImage.h"
 
 #include <algorithm>
@@ -9,40 +11,10 @@
 namespace {
 
 constexpr int kMaxColours = 256;
-// Green gets the extra level: the eye tells greens apart best.
-constexpr int kRedLevels = 6;
-constexpr int kGreenLevels = 7;
-constexpr int kBlueLevels = 6;
-
-int NearestLevel(int value, int levels)
-{
-    const int clamped = std::clamp(value, 0, 255);
-    return (clamped * (levels - 1) + 127) / 255;
-}
-
-BYTE LevelValue(int level, int levels)
-{
-    return BYTE(level * 255 / (levels - 1));
-}
-
-int CubeIndex(int r, int g, int b)
-{
-    return (r * kGreenLevels + g) * kBlueLevels + b;
-}
-
-std::vector<RGBQUAD> ColourCube()
-{
-    std::vector<RGBQUAD> cube(kRedLevels * kGreenLevels * kBlueLevels);
-    for (int r = 0; r < kRedLevels; ++r)
-        for (int g = 0; g < kGreenLevels; ++g)
-            for (int b = 0; b < kBlueLevels; ++b) {
-                RGBQUAD& c = cube[CubeIndex(r, g, b)];
-                c.rgbRed = LevelValue(r, kRedLevels);
-                c.rgbGreen = LevelValue(g, kGreenLevels);
-                c.rgbBlue = LevelValue(b, kBlueLevels);
-            }
-    return cube;
-}
+// Floyd-Steinberg passes on this share of each pixel's error, in sixteenths
+// of the whole: enough to break up bands in smooth areas, little enough to
+// keep grain out of areas that the palette already matches.
+constexpr int kDitherShare = 12;
 
 std::uint32_t PackedColour(const BYTE* bgr)
 {
@@ -141,9 +113,10 @@ bool CGifPalette::IndexExactly(const CxImage& image)
 void CGifPalette::Dither(const CxImage& image)
 {
     m_colours.resize(m_transparent >= 0 ? 1 : 0);
-    const int cubeStart = int(m_colours.size());
-    const std::vector<RGBQUAD> cube = ColourCube();
-    m_colours.insert(m_colours.end(), cube.begin(), cube.end());
+    const int first = int(m_colours.size());
+    const std::vector<RGBQUAD> palette = CColourQuantizer::Palette(image, kMaxColours - first);
+    m_colours.insert(m_colours.end(), palette.begin(), palette.end());
+    CPaletteLookup lookup(m_colours, first);
 
     ErrorRows errors(m_width);
     IndexPixels(image, [&] { errors.Advance(); }, [&](const BYTE* bgr, long x) {
@@ -152,16 +125,16 @@ void CGifPalette::Dither(const CxImage& image)
         int wanted[3];
         for (int c = 0; c < 3; ++c)
             wanted[c] = std::clamp(bgr[c] + carried[c] / 16, 0, 255);
-        const int index = CubeIndex(NearestLevel(wanted[2], kRedLevels), NearestLevel(wanted[1], kGreenLevels),
-                                    NearestLevel(wanted[0], kBlueLevels));
-        const RGBQUAD& got = cube[index];
-        const int error[3] = {wanted[0] - got.rgbBlue, wanted[1] - got.rgbGreen, wanted[2] - got.rgbRed};
+        const int index = lookup.Nearest(wanted[0], wanted[1], wanted[2]);
+        const RGBQUAD& got = m_colours[std::size_t(index)];
+        const int got3[3] = {got.rgbBlue, got.rgbGreen, got.rgbRed};
         for (int c = 0; c < 3; ++c) {
-            errors.At(errors.current, x + 1)[c] += error[c] * 7;
-            errors.At(errors.next, x - 1)[c] += error[c] * 3;
-            errors.At(errors.next, x)[c] += error[c] * 5;
-            errors.At(errors.next, x + 1)[c] += error[c];
+            const int error = (wanted[c] - got3[c]) * kDitherShare / 16;
+            errors.At(errors.current, x + 1)[c] += error * 7;
+            errors.At(errors.next, x - 1)[c] += error * 3;
+            errors.At(errors.next, x)[c] += error * 5;
+            errors.At(errors.next, x + 1)[c] += error;
         }
-        return cubeStart + index;
+        return index;
     });
 }

@@ -2,9 +2,10 @@
 // An image's colours reduced to the at most 256 palette entries of a GIF,
 // and the entry of every pixel, lines top-down as GIF stores them. An image
 // of no more colours than fit is indexed exactly, so it survives a GIF round
-// trip unchanged; any other is dithered (Floyd-Steinberg) onto a fixed
-// 6x7x6 colour cube. Pixels of alpha 0 take a transparent entry of their own;
-// every other alpha counts as opaque, since GIF knows nothing in between.
+// trip unchanged; any other gets a palette built from its own colours and is
+// dithered lightly onto it. Pixels of alpha 0 take a transparent entry of
+// their own; every other alpha counts as opaque, since GIF knows nothing in
+// between.
 
 #include "WinTypes.h"
 
@@ -15,7 +16,7 @@ class CxImage;
 
 class CGifPalette {
 public:
-    // False when the memory for the indices cannot be had.
+    // False when the memory for the palette or the indices cannot be had.
     bool Build(const CxImage& image);
 
     const std::vector<RGBQUAD>& Colours() const { return m_colours; }

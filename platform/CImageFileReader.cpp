@@ -1,9 +1,16 @@
 #include "CImageFileReader.h"
 
+#include "CBmpLayout.h"
+#include "CGifReader.h"
+#include "CJpegLayout.h"
+#include "CPngLayout.h"
 #include "CxImage.h"
 
 #include <QFileInfo>
 #include <QImage>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -65,6 +72,7 @@ bool CImageFileReader::Open(const char* path)
 {
     m_format = IMAGE_FORMAT_OWN;
     m_size = QSize();
+    m_failure = ImageFileFailure::NotAnImage;
     if (!path || !*path)
         return false;
     const QString name = QFile::decodeName(path);
@@ -77,35 +85,100 @@ bool CImageFileReader::Open(const char* path)
     const Signature* signature = FindSignature(m_file.peek(8));
     if (!signature)
         return false;
-
-    QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), kAllocationLimitMB));
-    m_reader.setDevice(&m_file);
-    m_reader.setFormat(signature->qtFormat);
-    m_reader.setAutoDetectImageFormat(false);
-    m_reader.setDecideFormatFromContent(false);
-    const QSize size = m_reader.size();
-    if (!CxImage::IsManageableSize(size.width(), size.height()))
+    // The headers and data are checked in place, without a copy of the file.
+    const uchar* mapped = m_file.map(0, m_file.size());
+    if (!mapped)
         return false;
+    m_bytes = FileBytes(mapped, std::size_t(m_file.size()));
     m_format = signature->format;
-    m_size = size;
+
+    const ImageFileClaim claim = Claim(m_bytes);
+    m_size = QSize(int(std::min<std::int64_t>(claim.width, INT_MAX)), int(std::min<std::int64_t>(claim.height, INT_MAX)));
+    // The format's signature is there, so a header that cannot be read is a damaged one.
+    if (!claim.readable)
+        return Fail(ImageFileFailure::Damaged);
+    if (!CxImage::IsManageableSize(claim.width, claim.height))
+        return Fail(ImageFileFailure::TooLarge);
+    if (std::int64_t(m_bytes.size()) < claim.leastBytes)
+        return Fail(ImageFileFailure::ClaimsMoreThanHeld);
+    if (!claim.complete)
+        return Fail(ImageFileFailure::Damaged);
+
+    if (!DecodesItself()) {
+        QImageReader::setAllocationLimit(std::max(QImageReader::allocationLimit(), kAllocationLimitMB));
+        m_reader.setDevice(&m_file);
+        m_reader.setFormat(signature->qtFormat);
+        m_reader.setAutoDetectImageFormat(false);
+        m_reader.setDecideFormatFromContent(false);
+    }
+    m_failure = ImageFileFailure::None;
     return true;
+}
+
+ImageFileClaim CImageFileReader::Claim(FileBytes bytes)
+{
+    switch (m_format) {
+    case IMAGE_FORMAT_BMP: return CBmpLayout::Claim(bytes);
+    case IMAGE_FORMAT_GIF: return CGifReader::Claim(bytes);
+    case IMAGE_FORMAT_JPEG: return CJpegLayout::Claim(bytes);
+    case IMAGE_FORMAT_PNG: return CPngLayout::Claim(bytes);
+    case IMAGE_FORMAT_TIFF: return m_tiff.Open(bytes);
+    default: return ImageFileClaim();
+    }
+}
+
+bool CImageFileReader::DecodesItself() const
+{
+    return m_format == IMAGE_FORMAT_GIF || (m_format == IMAGE_FORMAT_TIFF && m_tiff.HasUnassociatedAlpha());
 }
 
 bool CImageFileReader::Read(CxImage& image)
 {
-    if (m_format == IMAGE_FORMAT_OWN)
+    if (m_failure != ImageFileFailure::None)
         return false;
+    if (!DecodesItself())
+        return ReadWithQt(image);
+    const ImageFileFailure failure = m_format == IMAGE_FORMAT_GIF ? CGifReader::Read(m_bytes, image) : m_tiff.Read(image);
+    return failure == ImageFileFailure::None || Fail(failure);
+}
+
+bool CImageFileReader::ReadWithQt(CxImage& image)
+{
     QImage decoded;
     if (!m_reader.read(&decoded) || decoded.size() != m_size)
-        return false;
+        return Fail(ImageFileFailure::Damaged);
     const bool alpha = decoded.hasAlphaChannel();
     decoded.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (decoded.isNull())
-        return false;
+        return Fail(ImageFileFailure::OutOfMemory);
     if (!image.Create(DWORD(m_size.width()), DWORD(m_size.height()), 24, m_format))
-        return false;
+        return Fail(ImageFileFailure::OutOfMemory);
     if (alpha && !image.AlphaCreate())
-        return false;
+        return Fail(ImageFileFailure::OutOfMemory);
     CopyPixels(decoded, image);
     return true;
+}
+
+bool CImageFileReader::Fail(ImageFileFailure failure)
+{
+    m_failure = failure;
+    return false;
+}
+
+std::string CImageFileReader::Explanation() const
+{
+    const std::string size = std::to_string(m_size.width()) + " x " + std::to_string(m_size.height());
+    switch (m_failure) {
+    case ImageFileFailure::TooLarge:
+        return "The image is " + size + " pixels, larger than the editor can open.";
+    case ImageFileFailure::ClaimsMoreThanHeld:
+        return "The file is damaged or incomplete: its " + std::to_string(m_bytes.size())
+            + " bytes cannot hold the " + size + " pixels its header claims.";
+    case ImageFileFailure::Damaged:
+        return "The file is damaged or incomplete.";
+    case ImageFileFailure::OutOfMemory:
+        return "There is not enough memory to open the image.";
+    default:
+        return std::string();
+    }
 }

@@ -15,11 +15,14 @@ CxImage::CxImage(DWORD type)
 bool CxImage::Load(const char* path, DWORD type)
 {
     CImageFileReader reader;
-    if (type == IMAGE_FORMAT_OWN && reader.Open(path) && reader.Read(*this))
+    if (type == IMAGE_FORMAT_OWN && reader.Open(path) && reader.Read(*this)) {
+        m_lastError.clear();
         return true;
+    }
     // Keep no half-decoded pixels, nor an earlier image that would pass for the file's.
     Destroy();
     m_type = IMAGE_FORMAT_OWN;
+    m_lastError = reader.Explanation();
     return false;
 }
 

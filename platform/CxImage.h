@@ -6,6 +6,7 @@
 #include "WinTypes.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 enum : DWORD {
@@ -44,6 +45,10 @@ public:
     // plane when the file has transparency. After a failed load the image is
     // as a new one: no pixels, width, height and type 0.
     bool Load(const char* path, DWORD type);
+    // Why the last Load failed, in a sentence for the user: a size beyond
+    // what the editor opens, or a damaged or incomplete file. Empty after a
+    // successful load and for a file that is no image of the five formats.
+    const char* GetLastError() const { return m_lastError.c_str(); }
     // True when the image was written in the format that type names (BMP,
     // GIF, JPEG, PNG or TIFF; never 0). Writes beside the target and renames
     // over it, so a failure leaves any file as it was. PNG and TIFF keep the
@@ -103,4 +108,5 @@ private:
     DWORD m_type = IMAGE_FORMAT_OWN;
     std::vector<BYTE> m_pixels;  // blue, green, red per pixel, rows bottom-up
     std::vector<BYTE> m_alpha;   // one byte per pixel, or empty
+    std::string m_lastError;
 };

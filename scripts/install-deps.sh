@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package Varnelo needs to build, test and run.
+# Installs every Debian package Varnelo needs to build, test and run
+# (python-matplotlib-data for the colour photo that the GIF tests save).
 # Idempotent: packages already present are skipped, and the package lists
 # are only refreshed when something has to be installed.
 set -euo pipefail
@@ -7,8 +8,9 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-image-formats-plugins libx11-dev
-  libgif-dev libsuitesparse-dev libopenblas-dev
+  libgif-dev libtiff-dev libsuitesparse-dev libopenblas-dev
   libgtest-dev libbenchmark-dev
+  python-matplotlib-data
   fonts-dejavu-core xvfb xdotool
 )
 

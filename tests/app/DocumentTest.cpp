@@ -325,6 +325,10 @@ TEST_F(DocumentTest, FailedOpenReportsAndLeavesNoWindow)
     const QString missing = folder.filePath("missing.png");
     const QString text = folder.filePath("notes.png");
     ASSERT_TRUE(WriteTextFile(text, "just some words, not pixels\n"));
+    const QString cut = folder.filePath("cut.bmp");
+    QFile whole(MakeImageFile("whole.bmp", 24, 16, "BMP"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(WriteTextFile(cut, whole.readAll().chopped(100)));
 
     const struct {
         QString path;
@@ -332,6 +336,8 @@ TEST_F(DocumentTest, FailedOpenReportsAndLeavesNoWindow)
     } cases[] = {
         {missing, missing + " was not found."},
         {text, "Unexpected error occurred!\nOpen image FAILED!!!"},
+        {cut, "Unexpected error occurred!\nOpen image FAILED!!!\n\nThe file is damaged or incomplete: its 1106 bytes "
+              "cannot hold the 24 x 16 pixels its header claims."},
         {folder.path(), folder.path() + " could not be opened."},
     };
     for (const auto& c : cases) {

@@ -69,9 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoundTrip{kBmp, "gradient", 0, 0}, RoundTrip{kPng, "gradient", 0, 0},
                       RoundTrip{kTiff, "gradient", 0, 0}, RoundTrip{kGif, "few", 0, 0},
                       RoundTrip{kJpeg, "gradient", 24, 3.0},
-                      // more colours than a GIF holds: dithered onto a palette
-                      // whose levels lie up to 51 apart
-                      RoundTrip{kGif, "gradient", 60, 16.0}),
+                      // 851 colours, one a pixel, in a palette of 256 built from them
+                      RoundTrip{kGif, "gradient", 16, 4.0}),
     [](const auto& info) { return std::string(info.param.format.name) + "_" + info.param.image; });
 
 TEST(CxImageFileTest, TopRowOfTheFileIsTheImagesLastRow)
