@@ -1,6 +1,9 @@
-// Composition of square regions: the first compose after a copy (ordering,
-// factorisation and solve), the composes that follow it (solve only), the
-// matrix build of a copy, and the factor-per-call path as the baseline.
+// Composition of regions: the first compose after a copy (the solver's set
+// up and a solve from zero), the composes that follow it as the paste moves
+// (a solve from the last position's answer), the same through the cached
+// factorisation, the matrix build of a copy, and the factor-per-call path as
+// the baseline. Counters give the unknowns, the iterations, and for the first
+// compose the memory the process took on top of what it held before the copy.
 
 #include "CBlendSolver.h"
 #include "CImageBuffer.h"
@@ -11,7 +14,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" void openblas_set_num_threads(int threads);
@@ -31,41 +36,59 @@ BYTE Texture(int x, int y, int salt)
     return BYTE(std::lround(128.0 + wave * 0.8) + int(v % 25) - 12);
 }
 
-// A square region of side `side` copied from a textured source, and a
-// textured target with room around it.
-struct Scene {
-    explicit Scene(int side)
-    {
-        solver.ResizeGrid(side, side);
-        for (int x = 0; x < side; ++x) {
-            for (int y = 0; y < side; ++y) {
-                const bool edge = x == 0 || y == 0 || x == side - 1 || y == side - 1;
-                const RGBQUAD colour{Texture(x, y, 1), Texture(x, y, 2), Texture(x, y, 3), 0};
-                solver.SetCellRGB(x, y, edge ? CELL_BOUNDARY : CELL_INTERIOR, &colour);
-            }
-        }
-        solver.m_ptOrigin = POINT{side / 2, side / 2};
-        solver.BuildMatrix();
+// The process's peak resident memory since the last reset, in bytes.
+long long PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
 
-        const int size = side + 2 * kMargin;
-        target.m_image.Create(size, size, 24);
-        for (int row = 0; row < size; ++row) {
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A textured target with room around a width x height region, and the
+// region copied from a textured source.
+struct Scene {
+    Scene(int width, int height)
+    {
+        const int w = width + 2 * kMargin, h = height + 2 * kMargin;
+        target.m_image.Create(w, h, 24);
+        for (int row = 0; row < h; ++row) {
             BYTE* pixel = target.m_image.GetRow(row);
-            for (int x = 0; x < size; ++x, pixel += 3) {
+            for (int x = 0; x < w; ++x, pixel += 3) {
                 pixel[0] = Texture(x, row, 7);
                 pixel[1] = Texture(x, row, 8);
                 pixel[2] = Texture(x, row, 9);
             }
         }
         target.m_bEmpty = false;
+        ResetPeakResident();
+        heldBeforeCopy = PeakResidentBytes();
+
+        solver.ResizeGrid(width, height);
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < height; ++y) {
+                const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+                const RGBQUAD colour{Texture(x, y, 1), Texture(x, y, 2), Texture(x, y, 3), 0};
+                solver.SetCellRGB(x, y, edge ? CELL_BOUNDARY : CELL_INTERIOR, &colour);
+            }
+        }
+        solver.m_ptOrigin = POINT{width / 2, height / 2};
+        solver.BuildMatrix();
     }
 
-    // Positions a mouse would pass through, all with the region inside the target.
+    // Positions a mouse would pass through, all with the region inside the
+    // target: one pixel at a time, and now and then a jump back.
     POINT Position(std::int64_t step) const
     {
-        const int centre = solver.m_nWidth / 2 + kMargin;
         const int offset = static_cast<int>(step % (2 * kMargin)) - kMargin + 1;
-        return POINT{centre + offset, centre - offset / 2};
+        return POINT{solver.m_nWidth / 2 + kMargin + offset, solver.m_nHeight / 2 + kMargin - offset / 2};
     }
 
     void Compose(BlendMode mode, std::int64_t step)
@@ -77,11 +100,10 @@ struct Scene {
     CBlendSolver solver;
     CImageBuffer target;
     CLayerImage layer;
+    long long heldBeforeCopy = 0;
 };
 
-// Threads for OpenBLAS and for CHOLMOD's OpenMP, set after the solver has
-// made its own choice (one each) at its first factorisation, so that other
-// choices can be measured against it.
+// Threads for OpenBLAS and for CHOLMOD's OpenMP, for the factorisation.
 void UseThreads(int blasThreads, int ompThreads)
 {
     openblas_set_num_threads(blasThreads);
@@ -95,47 +117,88 @@ void SetCounters(benchmark::State& state, const Scene& scene)
 
 void BM_BuildMatrix(benchmark::State& state)
 {
-    Scene scene(static_cast<int>(state.range(0)));
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(scene.solver.BuildMatrix());
     SetCounters(state, scene);
 }
 
-// args: mode, side, OpenBLAS threads, OpenMP threads
-void BM_ComposeAfterCopy(benchmark::State& state)
+// The first compose of a width x height region; `grown` is the memory the
+// process took for it on top of what it held before the copy.
+void ComposeAfterCopy(benchmark::State& state, BlendMode mode, int width, int height)
 {
-    const auto mode = static_cast<BlendMode>(state.range(0));
-    Scene scene(static_cast<int>(state.range(1)));
-    scene.Compose(mode, 0);
-    UseThreads(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
+    std::unique_ptr<Scene> scene;
     std::int64_t step = 0;
+    double grown = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        scene.solver.BuildMatrix();   // what a copy does: the next compose factors anew
+        scene.reset();
+        scene = std::make_unique<Scene>(width, height);   // a copy: nothing of the last region is kept
         state.ResumeTiming();
-        scene.Compose(mode, ++step);
+        scene->Compose(mode, ++step);
+        grown = static_cast<double>(PeakResidentBytes() - scene->heldBeforeCopy);
     }
+    state.counters["grown_MB"] = grown / (1 << 20);
+    SetCounters(state, *scene);
+}
+
+// args: mode, side, OpenBLAS threads, OpenMP threads (the last two matter
+// to the factorisation only)
+void BM_ComposeAfterCopy(benchmark::State& state)
+{
+    UseThreads(static_cast<int>(state.range(2)), static_cast<int>(state.range(3)));
+    ComposeAfterCopy(state, static_cast<BlendMode>(state.range(0)), static_cast<int>(state.range(1)),
+                     static_cast<int>(state.range(1)));
     UseThreads(1, 1);
+}
+
+// args: mode, width, height
+void BM_ComposeAfterCopyOfRegion(benchmark::State& state)
+{
+    ComposeAfterCopy(state, static_cast<BlendMode>(state.range(0)), static_cast<int>(state.range(1)),
+                     static_cast<int>(state.range(2)));
+}
+
+void ComposeFollowing(benchmark::State& state, BlendMode mode, int width, int height, bool directly)
+{
+    Scene scene(width, height);
+    scene.solver.UseDirectSolverOnly(directly);
+    scene.Compose(mode, 0);
+    std::int64_t step = 0;
+    for (auto _ : state)
+        scene.Compose(mode, ++step);
     SetCounters(state, scene);
 }
 
 // args: mode, side
 void BM_ComposeFollowing(benchmark::State& state)
 {
-    const auto mode = static_cast<BlendMode>(state.range(0));
-    Scene scene(static_cast<int>(state.range(1)));
-    scene.Compose(mode, 0);
-    std::int64_t step = 0;
-    for (auto _ : state)
-        scene.Compose(mode, ++step);
-    SetCounters(state, scene);
+    const int side = static_cast<int>(state.range(1));
+    ComposeFollowing(state, static_cast<BlendMode>(state.range(0)), side, side, false);
+}
+
+// args: mode, width, height
+void BM_ComposeFollowingOfRegion(benchmark::State& state)
+{
+    ComposeFollowing(state, static_cast<BlendMode>(state.range(0)), static_cast<int>(state.range(1)),
+                     static_cast<int>(state.range(2)), false);
+}
+
+// args: mode, side: following composes through the region's cached factor,
+// the path every compose took before the multigrid solver.
+void BM_ComposeFollowingFactor(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(1));
+    ComposeFollowing(state, static_cast<BlendMode>(state.range(0)), side, side, true);
 }
 
 // Order, factor, solve three right-hand sides in one call and free the
 // factor, every time: the cost each compose paid when nothing was kept.
 void BM_FactorPerCallBaseline(benchmark::State& state)
 {
-    Scene scene(static_cast<int>(state.range(0)));
+    const int side = static_cast<int>(state.range(0));
+    Scene scene(side, side);
+    scene.solver.UseDirectSolverOnly(true);
     scene.Compose(BLEND_SEAMLESS, 0);   // the solver's own thread choice is in place
     const CcsMatrix& m = scene.solver.m_matrix;
     cholmod_common common;
@@ -174,6 +237,14 @@ BENCHMARK(BM_ComposeFollowing)
     ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {64, 256, 512, 1024}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_ComposeFollowingOfRegion)
+    ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {2000}, {1500}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ComposeFollowingFactor)
+    ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {512, 1024}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(BM_ComposeAfterCopy)
     ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {64, 256}, {1}, {1}})
@@ -181,18 +252,12 @@ BENCHMARK(BM_ComposeAfterCopy)
     ->UseRealTime();
 BENCHMARK(BM_ComposeAfterCopy)
     ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {512, 1024}, {1}, {1}})
-    ->Iterations(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-// The other thread choices, on sizes where they finish in reasonable time.
-BENCHMARK(BM_ComposeAfterCopy)
-    ->Args({BLEND_SEAMLESS, 64, 8, 1})
-    ->Args({BLEND_SEAMLESS, 64, 1, 8})
-    ->Args({BLEND_SEAMLESS, 64, 8, 8})
-    ->Args({BLEND_SEAMLESS, 256, 8, 1})
-    ->Args({BLEND_SEAMLESS, 256, 1, 8})
-    ->Args({BLEND_SEAMLESS, 256, 8, 8})
-    ->Iterations(2)
+BENCHMARK(BM_ComposeAfterCopyOfRegion)
+    ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {2000}, {1500}})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

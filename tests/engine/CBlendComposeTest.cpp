@@ -420,7 +420,7 @@ Picture SeparateParts()
     });
 }
 
-// A free-hand loop large enough to be split among threads.
+// A free-hand loop wider than the solver's bands.
 Picture WavyLoop()
 {
     return RegionFrom(330, 330, [](int x, int y) {
@@ -480,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PathsAgree,
                          testing::Values(ShapeCase{"Irregular", IrregularRegion}, ShapeCase{"Star", [] { return Star(90); }},
                                          ShapeCase{"BowTie", BowTie}, ShapeCase{"Corridors", Corridors},
                                          ShapeCase{"SeparateParts", SeparateParts}, ShapeCase{"WavyLoop", WavyLoop},
-                                         ShapeCase{"Rectangle", [] { return Rectangle(200, 120); }}),
+                                         ShapeCase{"Rectangle", [] { return Rectangle(400, 260); }}),
                          [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
 
 // A solve that does not converge is done again by the factorisation: the
