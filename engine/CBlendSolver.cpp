@@ -74,7 +74,7 @@ T* AllocateArray(size_t count)
 
 // A thread pays for itself on this many unknowns; smaller regions are
 // solved on the calling thread alone.
-constexpr int kUnknownsPerThread = 32768;
+constexpr int kUnknownsPerThread = 4096;
 // Columns of the grid handled together when a solution becomes pixels: their
 // planes' cache lines stay at hand while the rows are walked.
 constexpr int kColumnsPerTile = 64;

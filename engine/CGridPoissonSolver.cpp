@@ -128,7 +128,7 @@ double CGridPoissonSolver::Product(const float* p, std::size_t i) const
     return 4.0 * p[i] - static_cast<double>(p[i - 1]) - p[i + 1] - p[i - h] - p[i + h];
 }
 
-// work(band, c, first, last) for the cells [first, last] of every column's
+// work(band, c, first, end) for the cells [first, end) of every column's
 // span, in the planes of channel c: every channel, or only the live ones.
 template <typename Work>
 void CGridPoissonSolver::ForEachSpan(CWorkerTeam& team, bool liveOnly, const Work& work) const
@@ -138,7 +138,7 @@ void CGridPoissonSolver::ForEachSpan(CWorkerTeam& team, bool liveOnly, const Wor
         const CGridSpans::Span span = m_spans.Column(x);
         for (int c = 0; c < kChannels; ++c) {
             if (!liveOnly || m_live[c])
-                work(band, c, x * h + span.first, x * h + span.last);
+                work(band, c, x * h + span.first, x * h + span.last + 1);
         }
     });
 }
@@ -147,11 +147,12 @@ void CGridPoissonSolver::ForEachSpan(CWorkerTeam& team, bool liveOnly, const Wor
 void CGridPoissonSolver::StartResidual(CWorkerTeam& team)
 {
     const std::size_t h = static_cast<std::size_t>(m_height);
-    ForEachSpan(team, false, [&](int, int c, std::size_t first, std::size_t last) {
+    ForEachSpan(team, false, [&](int, int c, std::size_t first, std::size_t end) {
         const double* u = Plane(m_x, c);
         double* r = Plane(m_r, c);
         float* rf = Plane(m_rf, c);
-        for (std::size_t i = first; i <= last; ++i) {
+        #pragma GCC ivdep
+        for (std::size_t i = first; i < end; ++i) {
             if (m_hasGuess && m_active[i])
                 r[i] -= 4.0 * u[i] - u[i - 1] - u[i + 1] - u[i - h] - u[i + h];
             rf[i] = static_cast<float>(r[i]);
@@ -163,10 +164,11 @@ void CGridPoissonSolver::StartResidual(CWorkerTeam& team)
 CGridPoissonSolver::ChannelSums CGridPoissonSolver::MultiplyDirection(CWorkerTeam& team)
 {
     std::vector<ChannelSums> partial(static_cast<std::size_t>(m_spans.Bands(team)));
-    ForEachSpan(team, true, [&](int band, int c, std::size_t first, std::size_t last) {
+    ForEachSpan(team, true, [&](int band, int c, std::size_t first, std::size_t end) {
         const float* p = Plane(m_p, c);
         double dot = 0.0;
-        for (std::size_t i = first; i <= last; ++i)
+        #pragma omp simd reduction(+ : dot)
+        for (std::size_t i = first; i < end; ++i)
             dot += p[i] * Product(p, i);
         partial[static_cast<std::size_t>(band)].dot[c] += dot;
     });
@@ -183,13 +185,14 @@ CGridPoissonSolver::ChannelSums CGridPoissonSolver::MultiplyDirection(CWorkerTea
 // x += alpha p and r -= alpha A p, so that r stays the residual of x.
 void CGridPoissonSolver::Step(const double alpha[kChannels], CWorkerTeam& team)
 {
-    ForEachSpan(team, true, [&](int, int c, std::size_t first, std::size_t last) {
+    ForEachSpan(team, true, [&](int, int c, std::size_t first, std::size_t end) {
         const double a = alpha[c];
         const float* p = Plane(m_p, c);
         double* u = Plane(m_x, c);
         double* r = Plane(m_r, c);
         float* rf = Plane(m_rf, c);
-        for (std::size_t i = first; i <= last; ++i) {
+        #pragma GCC ivdep
+        for (std::size_t i = first; i < end; ++i) {
             u[i] += a * p[i];
             r[i] -= a * Product(p, i);
             rf[i] = static_cast<float>(r[i]);
@@ -200,11 +203,12 @@ void CGridPoissonSolver::Step(const double alpha[kChannels], CWorkerTeam& team)
 // p = z + beta p, z the preconditioner's correction.
 void CGridPoissonSolver::TurnDirection(const double beta[kChannels], CWorkerTeam& team)
 {
-    ForEachSpan(team, true, [&](int, int c, std::size_t first, std::size_t last) {
+    ForEachSpan(team, true, [&](int, int c, std::size_t first, std::size_t end) {
         const float b = static_cast<float>(beta[c]);
         const float* z = m_mg.Correction(c);
         float* p = Plane(m_p, c);
-        for (std::size_t i = first; i <= last; ++i)
+        #pragma GCC ivdep
+        for (std::size_t i = first; i < end; ++i)
             p[i] = b == 0.0f ? z[i] : z[i] + b * p[i];
     });
 }

@@ -5,11 +5,10 @@
 namespace {
 
 // Below this many cells a pass is quicker on one thread than handed out.
-constexpr std::size_t kCellsWorthTheTeam = 32768;
-// Bands per member, so that a member done early takes another.
-constexpr int kBandsPerMember = 2;
-// A band is at least this wide: each keeps a few columns of its own at hand.
-constexpr int kColumnsPerBand = 8;
+constexpr std::size_t kCellsWorthTheTeam = 8192;
+// A band is at least this wide: a multigrid sweep also works a few columns
+// either side of its band, and that must stay a small part of the work.
+constexpr int kColumnsPerBand = 16;
 
 } // namespace
 
@@ -26,7 +25,7 @@ int CGridSpans::Bands(const CWorkerTeam& team) const
 {
     if (team.Size() == 1 || m_cells < kCellsWorthTheTeam)
         return 1;
-    return std::max(1, std::min(team.Size() * kBandsPerMember, m_width / kColumnsPerBand));
+    return std::max(1, std::min(team.Size(), m_width / kColumnsPerBand));
 }
 
 // The first column of band `band`: where the cells before it reach that

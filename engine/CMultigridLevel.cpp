@@ -582,6 +582,7 @@ void SmoothCells(const Stencil<kFinest>& a, int first, int last, const float* __
                  const float* __restrict uL, const float* __restrict uM, const float* __restrict uR,
                  const float* __restrict d, float keep, float scale, float* __restrict u, float* __restrict dOut)
 {
+    #pragma GCC ivdep
     for (int y = first; y <= last; ++y) {
         float change = scale * a.Inverse(y) * (f[y] - a.Product(y, uL, uM, uR));
         if constexpr (kHasDirection)
@@ -643,6 +644,7 @@ void CMultigridLevel::ResidualColumn(const Sweep& sweep, int x, const Ring& in, 
         const float* __restrict uM = middle.channel[c];
         const float* __restrict uR = right.channel[c];
         float* __restrict r = out.channel[c];
+        #pragma GCC ivdep
         for (int y = span.first; y <= span.last; ++y)
             r[y] = a.OnRegion(y) * (f[y] - a.Product(y, uL, uM, uR));
     }
@@ -660,11 +662,13 @@ void CMultigridLevel::StartColumn(const Sweep& sweep, int x, float scale, const 
         if (m_finest) {
             const Stencil<true> a{};
             const std::uint8_t* __restrict mask = c0.mask;
+            #pragma GCC ivdep
             for (int y = span.first; y <= span.last; ++y)
                 u[y] = 0.25f * scale * static_cast<float>(mask[y]) * f[y];
             (void)a;
         } else {
             const float* __restrict inverse = c0.inverse;
+            #pragma GCC ivdep
             for (int y = span.first; y <= span.last; ++y)
                 u[y] = scale * inverse[y] * f[y];
         }
@@ -689,6 +693,7 @@ void CMultigridLevel::CorrectColumn(int x, const CMultigridLevel* coarse, const 
         const float* __restrict a = coarse->m_u.data() + coarse->Offset(c) + static_cast<std::size_t>(x / 2) * ch;
         const float* __restrict b = coarse->m_u.data() + coarse->Offset(c) + static_cast<std::size_t>((x + 1) / 2) * ch;
         // Rows in pairs: an even row lies on a coarse row, an odd one between two.
+        #pragma GCC ivdep
         for (int y = span.first; y <= span.last; ++y) {
             const int above = y >> 1, below = (y + 1) >> 1;
             const float correction = 0.25f * (a[above] + a[below] + b[above] + b[below]);
@@ -712,6 +717,7 @@ void CMultigridLevel::RestrictColumn(int X, const Ring& residual)
         const float* m = middle.channel[c];
         const float* r = right.channel[c];
         float* f = m_f.data() + Offset(c) + at;
+        #pragma GCC ivdep
         for (int Y = span.first; Y <= span.last; ++Y) {
             const int y = 2 * Y;
             const float sum = 0.25f * (l[y - 1] + l[y + 1] + r[y - 1] + r[y + 1])
@@ -741,6 +747,7 @@ void CMultigridLevel::AddSums(const Sweep& sweep, std::size_t at, const Span& sp
         const float* v = u.channel[c];
         double dot = 0.0;
         float largest = 0.0f;
+        #pragma omp simd reduction(+ : dot) reduction(max : largest)
         for (int y = span.first; y <= span.last; ++y) {
             dot += static_cast<double>(f[y]) * v[y];
             largest = std::max(largest, std::fabs(v[y]));

@@ -2,13 +2,37 @@
 
 #include <sched.h>
 
+#include <chrono>
 #include <system_error>
 
 namespace {
 
-// A round follows the previous one within microseconds while a solve runs;
-// waiting that long on a spin is cheaper than a sleep and a wake-up.
-constexpr int kSpinsBeforeSleeping = 20000;
+using Clock = std::chrono::steady_clock;
+
+// How long a member waits on a spin for the next round before it sleeps:
+// longer than the gaps between a solve's rounds, short against a solve.
+constexpr auto kSpinTime = std::chrono::microseconds(500);
+
+void Relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until done() holds or the spin time is over; true when it held.
+template <typename Done>
+bool SpinUntil(const Done& done)
+{
+    const Clock::time_point end = Clock::now() + kSpinTime;
+    for (int spins = 0;; ++spins) {
+        if (done())
+            return true;
+        Relax();
+        if (spins % 64 == 63 && Clock::now() > end)
+            return false;
+    }
+}
 
 } // namespace
 
@@ -51,37 +75,39 @@ void CWorkerTeam::Run(int count, const std::function<void(int)>& task)
             task(i);
         return;
     }
+    m_task = &task;
+    m_count = count;
+    m_next.store(0, std::memory_order_relaxed);
+    m_pending.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
     {
+        // Under the lock, so that a member about to sleep sees the round.
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_task = &task;
-        m_count = count;
-        m_next.store(0, std::memory_order_relaxed);
-        m_working = static_cast<int>(m_threads.size());
         m_round.fetch_add(1, std::memory_order_release);
     }
     m_wake.notify_all();
     TakeTasks();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_finished.wait(lock, [this] { return m_working == 0; });
+    auto allDone = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
+    while (!SpinUntil(allDone))
+        std::this_thread::yield();
     m_task = nullptr;
 }
 
 void CWorkerTeam::TakeTasks()
 {
-    for (int i = m_next.fetch_add(1); i < m_count; i = m_next.fetch_add(1))
+    for (int i = m_next.fetch_add(1, std::memory_order_relaxed); i < m_count;
+         i = m_next.fetch_add(1, std::memory_order_relaxed))
         (*m_task)(i);
 }
 
 // Waits for a round newer than `seen`; false when the team is stopping.
 bool CWorkerTeam::AwaitRound(std::uint64_t& seen)
 {
-    for (int spin = 0; spin < kSpinsBeforeSleeping; ++spin) {
-        if (m_round.load(std::memory_order_acquire) != seen)
-            break;
+    auto started = [&] { return m_round.load(std::memory_order_acquire) != seen; };
+    if (!SpinUntil(started)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, started);
     }
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_wake.wait(lock, [&] { return m_round.load(std::memory_order_relaxed) != seen; });
-    seen = m_round.load(std::memory_order_relaxed);
+    seen = m_round.load(std::memory_order_acquire);
     return !m_stopping;
 }
 
@@ -90,8 +116,6 @@ void CWorkerTeam::Serve()
     std::uint64_t seen = 0;
     while (AwaitRound(seen)) {
         TakeTasks();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (--m_working == 0)
-            m_finished.notify_one();
+        m_pending.fetch_sub(1, std::memory_order_release);
     }
 }
