@@ -2,6 +2,7 @@
 
 #include "CDialogSeam.h"
 #include "CPasteLayer.h"
+#include "CVarneloView.h"
 #include "resource.h"
 
 #include <QFile>
@@ -21,8 +22,12 @@ CVarneloDoc::CVarneloDoc() = default;
 
 CVarneloDoc::~CVarneloDoc()
 {
-    // The floating paste may still point at these images.
-    g_pasteLayer.ForgetTarget(&m_current, &m_backup);
+    // The floating paste may still point at these images; if it stops
+    // floating, the other windows stop showing it.
+    CVarneloView::ChangeFloatingPaste([this] {
+        g_pasteLayer.ForgetTarget(&m_current, &m_backup);
+        return true;
+    });
 }
 
 CDocument* CVarneloDoc::CreateObject()
@@ -76,6 +81,7 @@ void CVarneloDoc::OnEditUndo()
     m_backup.m_image.Destroy();
     m_backup.m_bEmpty = true;
     SetModifiedFlag(false);
+    UpdateAllViews(nullptr);
 }
 
 void CVarneloDoc::OnUpdateEditUndo(CCmdUI* pCmdUI)

@@ -4,11 +4,15 @@
 #include "CFileDialog.h"
 #include "CFreeSelector.h"
 #include "CMDIChildWnd.h"
+#include "CMDIFrameWnd.h"
 #include "CPasteLayer.h"
+#include "CPointListSelector.h"
 #include "CPolygonSelector.h"
 #include "CRectangleSelector.h"
+#include "CRepaintArea.h"
 #include "CVarneloDoc.h"
 #include "CWaitCursor.h"
+#include "CWinApp.h"
 #include "resource.h"
 
 #include <QDir>
@@ -16,9 +20,12 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QPointer>
 #include <QtMath>
 
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,6 +99,18 @@ std::unique_ptr<CSelector> MakeSelector()
     return std::unique_ptr<CSelector>(new (std::nothrow) Selector);
 }
 
+std::vector<CVarneloView*> ImageViews()
+{
+    std::vector<CVarneloView*> views;
+    if (const CMDIFrameWnd* mainFrame = AfxGetMainWnd()) {
+        for (const CMDIChildWnd* frame : mainFrame->GetChildFrames()) {
+            if (auto* view = dynamic_cast<CVarneloView*>(frame->GetActiveView()))
+                views.push_back(view);
+        }
+    }
+    return views;
+}
+
 } // namespace
 
 CVarneloView::CVarneloView()
@@ -150,73 +169,106 @@ void CVarneloView::OnInitialUpdate()
     frame->SetClientSize(client.width(), client.height());
 }
 
+void CVarneloView::OnUpdate(CView*)
+{
+    m_bScreenCopyStale = true;
+    Invalidate();
+}
+
 void CVarneloView::OnDraw(CDC* pDC)
 {
-    // Right of and below the image the client area shows a plain background.
-    if (const CBitmap* surface = pDC->GetBitmap()) {
-        const QColor background = palette().color(QPalette::Dark);
-        pDC->FillSolidRect(0, 0, surface->Width(), surface->Height(),
-                           RGB(background.red(), background.green(), background.blue()));
+    if (RefreshScreenCopy()) {
+        CDC copy;
+        copy.SelectObject(&m_screenCopy);
+        pDC->BitBlt(0, 0, m_screenCopy.Width(), m_screenCopy.Height(), &copy, 0, 0, SRCCOPY);
+    } else {
+        DrawImage(pDC);
     }
-    if (const CVarneloDoc* document = GetDocument())
-        document->m_current.Draw(pDC);
     if (m_pSelector && !m_pSelector->m_bEmpty)
         m_pSelector->Draw(pDC);
     if (g_pasteLayer.m_bArmed)
         g_pasteLayer.Draw(pDC);
 }
 
+void CVarneloView::DrawImage(CDC* pDC) const
+{
+    // Right of and below the image the client area shows a plain background.
+    RECT box;
+    pDC->GetClipBox(&box);
+    const QColor background = palette().color(QPalette::Dark);
+    pDC->FillSolidRect(&box, RGB(background.red(), background.green(), background.blue()));
+    if (const CVarneloDoc* document = GetDocument())
+        document->m_current.Draw(pDC);
+}
+
+bool CVarneloView::RefreshScreenCopy()
+{
+    if (!m_bScreenCopyStale)
+        return true;
+    if (!m_screenCopy.CreateBitmap(width(), height()))
+        return false;
+    CDC dc;
+    dc.SelectObject(&m_screenCopy);
+    DrawImage(&dc);
+    m_bScreenCopyStale = false;
+    return true;
+}
+
 void CVarneloView::OnLButtonDown(POINT point)
 {
     if (m_pSelector) {
-        RepaintIf(m_pSelector->OnLButtonDown(point));
+        ChangeSelection([&] { return m_pSelector->OnLButtonDown(point); });
         return;
     }
     if (!g_pasteLayer.m_bArmed)
         return;
     PointPasteLayerHere();
-    bool placed;
+    bool placed = false;
     {
         CWaitCursor busy(ComposeTakesLong());
-        placed = g_pasteLayer.PlaceAt(point);
+        // Placed or not, the centre is now at the click.
+        ChangeFloatingPaste([&] {
+            placed = g_pasteLayer.PlaceAt(point);
+            return true;
+        });
     }
     if (!placed) {
         MessageBox(kNotValidForPaste);
         return;
     }
     GetDocument()->SetModifiedFlag(true);
-    Invalidate();
+    GetDocument()->UpdateAllViews(nullptr);
 }
 
 void CVarneloView::OnLButtonUp(POINT point)
 {
     if (m_pSelector)
-        RepaintIf(m_pSelector->OnLButtonUp(point));
+        ChangeSelection([&] { return m_pSelector->OnLButtonUp(point); });
 }
 
 void CVarneloView::OnMouseMove(POINT point)
 {
     if (m_pSelector) {
-        RepaintIf(m_pSelector->OnMouseMove(point));
+        ChangeSelection([&] { return m_pSelector->OnMouseMove(point); });
         return;
     }
     if (!g_pasteLayer.m_bArmed)
         return;
     PointPasteLayerHere();
     CWaitCursor busy(g_pasteLayer.m_bPreview && ComposeTakesLong());
-    RepaintIf(g_pasteLayer.MoveTo(point));
+    ChangeFloatingPaste([&] { return g_pasteLayer.MoveTo(point); });
 }
 
 void CVarneloView::OnRButtonDown(POINT point)
 {
     if (m_pSelector) {
-        RepaintIf(m_pSelector->OnRButtonDown(point));
+        ChangeSelection([&] { return m_pSelector->OnRButtonDown(point); });
         return;
     }
     if (!g_pasteLayer.m_bArmed)
         return;
     PointPasteLayerHere();
-    RepaintIf(g_pasteLayer.Cancel(point));
+    ChangeFloatingPaste([&] { return g_pasteLayer.Cancel(point); });
 }
 
 void CVarneloView::OnSelectorRectangle() { ChooseSelector(MakeSelector<CRectangleSelector>()); }
@@ -229,8 +281,13 @@ void CVarneloView::OnUpdateSelectorFree(CCmdUI* pCmdUI) { UpdateSelectorMark(pCm
 
 void CVarneloView::OnEditCopy()
 {
-    if (m_pSelector && !m_pSelector->m_bEmpty)
+    if (!m_pSelector || m_pSelector->m_bEmpty)
+        return;
+    // A paste floating meanwhile takes the new region's outline.
+    ChangeFloatingPaste([&] {
         m_pSelector->CopyRegion(&GetDocument()->m_current, &g_blendSolver);
+        return g_pasteLayer.m_bArmed;
+    });
 }
 
 void CVarneloView::OnUpdateEditCopy(CCmdUI* pCmdUI)
@@ -241,19 +298,21 @@ void CVarneloView::OnUpdateEditCopy(CCmdUI* pCmdUI)
 void CVarneloView::OnEditPaste()
 {
     m_pSelector.reset();
-    g_pasteLayer.m_bArmed = true;
-    g_pasteLayer.m_layerImage.Reset();
+    ChangeFloatingPaste([] {
+        g_pasteLayer.m_bArmed = true;
+        g_pasteLayer.m_layerImage.Reset();
+        return true;
+    });
+    Invalidate();
 }
 
 void CVarneloView::OnUpdateEditPaste(CCmdUI* pCmdUI)
 {
+    // Runs whenever the program goes idle, so it only reports; Paste itself repaints.
     const bool hasRegion = g_pasteLayer.HasRegion();
     pCmdUI->Enable(hasRegion);
     if (hasRegion)
         pCmdUI->SetCheck(g_pasteLayer.m_bArmed);
-    // Runs whenever the program goes idle: this is what shows the result of
-    // Paste and of the document's Undo, neither of which repaints itself.
-    Invalidate();
 }
 
 void CVarneloView::OnFileSaveAs()
@@ -280,6 +339,12 @@ void CVarneloView::OnFileSaveAs()
         return;
     if (!GetDocument()->SaveImage(path, format.type))
         MessageBox(kSaveFailed);
+}
+
+void CVarneloView::resizeEvent(QResizeEvent* event)
+{
+    m_bScreenCopyStale = true;
+    CView::resizeEvent(event);
 }
 
 void CVarneloView::mousePressEvent(QMouseEvent* event)
@@ -316,8 +381,11 @@ void CVarneloView::mouseDoubleClickEvent(QMouseEvent*)
 void CVarneloView::ChooseSelector(std::unique_ptr<CSelector> selector)
 {
     m_pSelector = std::move(selector);
-    g_pasteLayer.m_bArmed = false;
-    g_pasteLayer.m_layerImage.Reset();
+    ChangeFloatingPaste([] {
+        const bool wasArmed = std::exchange(g_pasteLayer.m_bArmed, false);
+        g_pasteLayer.m_layerImage.Reset();
+        return wasArmed;
+    });
     Invalidate();
 }
 
@@ -333,10 +401,69 @@ void CVarneloView::PointPasteLayerHere() const
     g_pasteLayer.m_pBackup = &document->m_backup;
 }
 
-void CVarneloView::RepaintIf(bool needed)
+bool CVarneloView::ChangeFloatingPaste(const std::function<bool()>& change)
 {
-    if (needed)
-        Invalidate();
+    std::vector<std::pair<QPointer<CVarneloView>, QRegion>> before;
+    for (CVarneloView* view : ImageViews())
+        before.emplace_back(view, view->FloatingPasteArea());
+    const bool changed = change();
+    if (changed) {
+        for (const auto& [view, area] : before) {
+            if (view)
+                view->update(area + view->FloatingPasteArea());
+        }
+    }
+    return changed;
+}
+
+void CVarneloView::ChangeSelection(const std::function<bool()>& change)
+{
+    const QRegion before = SelectionArea();
+    if (change())
+        update(before + SelectionArea());
+}
+
+QRegion CVarneloView::SelectionArea() const
+{
+    if (!m_pSelector || m_pSelector->m_bEmpty)
+        return {};
+    CRepaintArea area(width(), height());
+    switch (m_pSelector->GetKind()) {
+    case SELECTOR_RECTANGLE: {
+        const RECT& r = static_cast<const CRectangleSelector*>(m_pSelector.get())->m_rect;
+        const POINT corners[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
+        area.AddPolyline(corners, int(std::size(corners)), 0, 0);
+        break;
+    }
+    case SELECTOR_POLYGON:
+    case SELECTOR_FREE: {
+        const std::vector<POINT>& points = static_cast<const CPointListSelector*>(m_pSelector.get())->m_points;
+        area.AddPolyline(points.data(), int(points.size()), 0, 0);
+        break;
+    }
+    default:
+        return rect();
+    }
+    return area.Region();
+}
+
+// The floating paste draws its region's outline centred at the layer's
+// centre in every view, and with the preview on its layer image as well.
+QRegion CVarneloView::FloatingPasteArea() const
+{
+    const CBlendSolver* solver = g_pasteLayer.m_pSolver;
+    if (!g_pasteLayer.m_bArmed || !solver)
+        return {};
+    const CLayerImage& layer = g_pasteLayer.m_layerImage;
+    CRepaintArea area(width(), height());
+    area.AddPolyline(solver->m_pOutline, solver->m_nOutline, std::int64_t(layer.m_x) - solver->m_ptOrigin.x,
+                     std::int64_t(layer.m_y) - solver->m_ptOrigin.y);
+    if (g_pasteLayer.m_bPreview && !layer.m_bEmpty) {
+        const std::int64_t left = std::int64_t(layer.m_x) - layer.m_image.GetWidth() / 2;
+        const std::int64_t top = std::int64_t(layer.m_y) - layer.m_image.GetHeight() / 2;
+        area.AddRect(left, top, left + layer.m_image.GetWidth(), top + layer.m_image.GetHeight());
+    }
+    return area.Region();
 }
 
 bool CVarneloView::IsInClientArea(POINT point) const
