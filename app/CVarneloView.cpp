@@ -159,13 +159,12 @@ void CVarneloView::OnInitialUpdate()
     const int width = document->m_current.m_image.GetWidth();
     const int height = document->m_current.m_image.GetHeight();
     // The frame gets the image's size plus the allowance; whatever of that
-    // its own borders do not take goes to the client area, which never
-    // shrinks below the image nor leaves part of the frame uncovered (a
-    // title bar has a least width of its own).
-    frame->SetClientSize(width, height);
-    const QSize decorations = frame->size() - frame->contentsRect().size();
+    // its own borders do not take goes to the client area, which is never
+    // smaller than the image unless the MDI area is.
+    const QMargins borders = frame->contentsMargins();
+    const QSize decorations(borders.left() + borders.right(), borders.top() + borders.bottom());
     const QSize wanted(width + kFrameAllowance, height + TitleBarHeight(frame) + kFrameAllowance);
-    const QSize client = (wanted - decorations).expandedTo(QSize(width, height)).expandedTo(frame->contentsRect().size());
+    const QSize client = (wanted - decorations).expandedTo(QSize(width, height));
     frame->SetClientSize(client.width(), client.height());
 }
 
