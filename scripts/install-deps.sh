@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins libx11-dev
   libgif-dev libsuitesparse-dev libopenblas-dev
   libgtest-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xdotool
+  fonts-dejavu-core xvfb xdotool x11-utils openbox
 )
 
 missing=()
