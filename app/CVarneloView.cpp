@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QtMath>
 
+#include <algorithm>
 #include <new>
 #include <utility>
 #include <vector>
@@ -97,6 +98,18 @@ template <class Selector>
 std::unique_ptr<CSelector> MakeSelector()
 {
     return std::unique_ptr<CSelector>(new (std::nothrow) Selector);
+}
+
+// A polyline is drawn segment by segment with its dots running on, so up to
+// the first point that moved it looks as it did. An outline of a few points
+// may not have been drawn at all, and is taken as changed from its start.
+std::size_t FirstChangedSegment(const std::vector<POINT>& before, const std::vector<POINT>& after)
+{
+    constexpr std::size_t kLeastDrawn = 4;
+    if (before.size() < kLeastDrawn || after.size() < kLeastDrawn)
+        return 0;
+    const auto moved = std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first;
+    return std::max<std::ptrdiff_t>(moved - before.begin() - 1, 0);
 }
 
 std::vector<CVarneloView*> ImageViews()
@@ -204,7 +217,7 @@ bool CVarneloView::RefreshScreenCopy()
 {
     if (!m_bScreenCopyStale)
         return true;
-    if (!m_screenCopy.CreateBitmap(width(), height()))
+    if (!SizeToClient(m_screenCopy))
         return false;
     CDC dc;
     dc.SelectObject(&m_screenCopy);
@@ -417,33 +430,31 @@ bool CVarneloView::ChangeFloatingPaste(const std::function<bool()>& change)
 
 void CVarneloView::ChangeSelection(const std::function<bool()>& change)
 {
-    const QRegion before = SelectionArea();
-    if (change())
-        update(before + SelectionArea());
+    // A rectangle is drawn from its corners in an order of its own.
+    const bool drawnAsListed = m_pSelector && m_pSelector->GetKind() != SELECTOR_RECTANGLE;
+    const std::vector<POINT> before = SelectionOutline();
+    if (!change())
+        return;
+    const std::vector<POINT> after = SelectionOutline();
+    const std::size_t from = drawnAsListed ? FirstChangedSegment(before, after) : 0;
+    CRepaintArea area(width(), height());
+    for (const std::vector<POINT>* outline : {&before, &after}) {
+        if (outline->size() > from)
+            area.AddPolyline(outline->data() + from, int(outline->size() - from), 0, 0);
+    }
+    update(area.Region());
 }
 
-QRegion CVarneloView::SelectionArea() const
+// The view holds a rectangle selector or one of the two that keep a list of points.
+std::vector<POINT> CVarneloView::SelectionOutline() const
 {
     if (!m_pSelector || m_pSelector->m_bEmpty)
         return {};
-    CRepaintArea area(width(), height());
-    switch (m_pSelector->GetKind()) {
-    case SELECTOR_RECTANGLE: {
+    if (m_pSelector->GetKind() == SELECTOR_RECTANGLE) {
         const RECT& r = static_cast<const CRectangleSelector*>(m_pSelector.get())->m_rect;
-        const POINT corners[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
-        area.AddPolyline(corners, int(std::size(corners)), 0, 0);
-        break;
+        return {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
     }
-    case SELECTOR_POLYGON:
-    case SELECTOR_FREE: {
-        const std::vector<POINT>& points = static_cast<const CPointListSelector*>(m_pSelector.get())->m_points;
-        area.AddPolyline(points.data(), int(points.size()), 0, 0);
-        break;
-    }
-    default:
-        return rect();
-    }
-    return area.Region();
+    return static_cast<const CPointListSelector*>(m_pSelector.get())->m_points;
 }
 
 // The floating paste draws its region's outline centred at the layer's

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CSelector;
 class CVarneloDoc;
@@ -78,7 +79,8 @@ private:
     // Runs a change to the selection; when it answers true the view
     // repaints what the outline covered before and covers now.
     void ChangeSelection(const std::function<bool()>& change);
-    QRegion SelectionArea() const;
+    // The points through which the selection's outline is drawn.
+    std::vector<POINT> SelectionOutline() const;
     QRegion FloatingPasteArea() const;
 
     // The background and the image, as far as the device context's clip box reaches.

@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -147,6 +148,28 @@ void BM_RubberBandMove(benchmark::State& state)
     Release(view, {703, 502});
 }
 
+// A free-hand stroke already 3000 points long gains one more at each move.
+void BM_FreeHandMove(benchmark::State& state)
+{
+    CVarneloView* view = g_program->view;
+    g_program->frame->ExecuteCommand(ID_SELECTOR_FREE);
+    Settle();
+    const auto pointOfStroke = [](int k) {
+        const double angle = k * 0.002;
+        return QPoint(500 + int(350 * std::cos(angle) + 20 * std::sin(37 * angle)),
+                      450 + int(350 * std::sin(angle)));
+    };
+    Move(view, pointOfStroke(0));
+    Press(view, pointOfStroke(0));
+    int k = 1;
+    for (; k < 3000; ++k)
+        QTest::mouseMove(view, pointOfStroke(k));
+    Settle();
+    for (auto _ : state)
+        Move(view, pointOfStroke(k++));
+    Release(view, pointOfStroke(k));
+}
+
 // A 300 by 300 region floating with the preview on: each move composes a
 // seamless blend (the factor is reused, the solve is not) and repaints.
 void BM_PreviewedMove(benchmark::State& state)
@@ -175,6 +198,7 @@ void BM_MoveOverToolbar(benchmark::State& state)
 
 BENCHMARK(BM_PaintView)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RubberBandMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeHandMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewedMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveOverToolbar)->Unit(benchmark::kMillisecond);
 

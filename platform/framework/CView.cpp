@@ -47,10 +47,15 @@ void CView::Invalidate()
     update();
 }
 
+bool CView::SizeToClient(CBitmap& bitmap) const
+{
+    const bool sized = bitmap.Width() == width() && bitmap.Height() == height();
+    return sized || bitmap.CreateBitmap(width(), height());
+}
+
 void CView::paintEvent(QPaintEvent* event)
 {
-    const bool sized = m_surface.Width() == width() && m_surface.Height() == height();
-    if (!sized && !m_surface.CreateBitmap(width(), height()))
+    if (!SizeToClient(m_surface))
         return;
     CDC dc;
     dc.SelectObject(&m_surface);

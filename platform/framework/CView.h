@@ -34,6 +34,9 @@ public:
     void Invalidate();
 
 protected:
+    // Gives bitmap the client area's size, keeping its pixels when it has it
+    // already; false when it cannot be made.
+    bool SizeToClient(CBitmap& bitmap) const;
     void paintEvent(QPaintEvent* event) override;
 
 private:

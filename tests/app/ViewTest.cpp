@@ -443,6 +443,7 @@ TEST_F(ViewTest, ShownEqualsAFullRepaintAsSelectionsAreDrawn)
         {"band grown", move(180, 120)},
         {"band moved by one pixel", move(181, 121)},
         {"band shrunk", move(60, 45)},
+        {"band straight up across its starting row", move(60, 10)},
         {"band turned over the start, up and to the left", move(5, 4)},
         {"band to the image's far corner", move(239, 159)},
         {"released", release(200, 140)},
