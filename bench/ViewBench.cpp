@@ -140,6 +140,17 @@ void BM_PaintView(benchmark::State& state)
     state.counters["viewHeight"] = view->height();
 }
 
+// The paint after a placement or an Undo, which makes the screen-ready copy
+// of the image again.
+void BM_PaintAfterImageChange(benchmark::State& state)
+{
+    CVarneloView* view = g_program->view;
+    for (auto _ : state) {
+        view->GetDocument()->UpdateAllViews(nullptr);
+        view->repaint();
+    }
+}
+
 void BM_RubberBandMove(benchmark::State& state)
 {
     CVarneloView* view = g_program->view;
@@ -197,6 +208,7 @@ void BM_MoveOverToolbar(benchmark::State& state)
 }
 
 BENCHMARK(BM_PaintView)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintAfterImageChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RubberBandMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeHandMove)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewedMove)->Unit(benchmark::kMillisecond);
