@@ -25,8 +25,9 @@ CVarneloDoc::~CVarneloDoc()
     // The floating paste may still point at these images; if it stops
     // floating, the other windows stop showing it.
     CVarneloView::ChangeFloatingPaste([this] {
+        const bool wasArmed = g_pasteLayer.m_bArmed;
         g_pasteLayer.ForgetTarget(&m_current, &m_backup);
-        return true;
+        return wasArmed && !g_pasteLayer.m_bArmed;
     });
 }
 

@@ -530,3 +530,18 @@ TEST_F(ViewTest, NoImageViewRepaintsForMovesOverTheToolbarAMenuOrAnotherWindow)
         Move(ViewOf(other), x, x);
     EXPECT_EQ(counter.paints, 0) << "over another document's window";
 }
+
+TEST_F(ViewTest, ClosingTheDocumentAPasteFloatsOverTakesThePasteOffEveryWindow)
+{
+    CopyRectangle();
+    const CVarneloDoc* other = Open(MakePatternFile("other.png", 50, 50, 3));
+    CVarneloDoc* target = Open(MakePatternFile("target.png", 50, 50, 4));
+    PasteInto(target);
+    Move(ViewOf(target), 30, 20);
+    ASSERT_NE(ShownImage(source), ToQImage(source->m_current)) << "the floating outline shows over the source too";
+    // Closed while another window is active, so nothing else repaints the source's.
+    Activate(other);
+    target->OnCloseDocument();
+    EXPECT_FALSE(g_pasteLayer.m_bArmed);
+    EXPECT_EQ(Shown(sourceView), FullRepaint(sourceView));
+}
