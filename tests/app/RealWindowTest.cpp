@@ -123,11 +123,7 @@ protected:
         QDir(shots).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(shots));
 
-        // Xvfb picks a free display itself and writes its number to the fd given.
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x700x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(server.waitForStarted(5000));
-        ASSERT_TRUE(server.waitForReadyRead(10000)) << "Xvfb did not start";
-        display = ':' + QString::fromLatin1(server.readLine()).trimmed();
+        ASSERT_TRUE(StartServer()) << "Xvfb did not start";
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", display);
         environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -148,6 +144,26 @@ protected:
             server.terminate();
             server.waitForFinished(5000);
         }
+    }
+
+    // Other X servers on this machine start from display 0 and may come and
+    // go there while a test runs, so this one takes a number far from it,
+    // the next one wherever a number is taken. Xvfb writes the number to the
+    // fd given once it accepts clients, and ends at once on a taken one.
+    bool StartServer()
+    {
+        const int first = 200 + int(QCoreApplication::applicationPid() % 400) * 4;
+        for (int number = first; number < first + 40; ++number) {
+            server.start("Xvfb", {':' + QString::number(number), "-displayfd", "1", "-screen", "0", "1024x700x24",
+                                  "-nolisten", "tcp"});
+            if (server.waitForStarted(5000) && server.waitForReadyRead(10000)) {
+                display = ':' + QString::fromLatin1(server.readLine()).trimmed();
+                return true;
+            }
+            server.kill();
+            server.waitForFinished(5000);
+        }
+        return false;
     }
 
     void StartProgram(const QStringList& arguments)
