@@ -4,8 +4,10 @@
 
 CChildFrame::CChildFrame()
 {
+    // No maximise box, and (the fixed-size hint) no border that resizes it.
     setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
 }
 
 CMDIChildWnd* CChildFrame::CreateObject()

@@ -103,11 +103,20 @@ void CVarneloApp::OnFileOpen()
 }
 
 // Each option writes its one setting of the paste layer and nothing else:
-// a floating paste picks it up at its next compose or repaint.
-void CVarneloApp::OnPreviewEnable() { g_pasteLayer.m_bPreview = true; }
-void CVarneloApp::OnPreviewDisable() { g_pasteLayer.m_bPreview = false; }
+// a floating paste picks it up at its next compose. The preview also
+// decides what a floating paste shows, so the windows show it afresh.
+void CVarneloApp::OnPreviewEnable() { SetPreview(true); }
+void CVarneloApp::OnPreviewDisable() { SetPreview(false); }
 void CVarneloApp::OnUpdatePreviewEnable(CCmdUI* pCmdUI) { pCmdUI->SetRadio(g_pasteLayer.m_bPreview); }
 void CVarneloApp::OnUpdatePreviewDisable(CCmdUI* pCmdUI) { pCmdUI->SetRadio(!g_pasteLayer.m_bPreview); }
+
+void CVarneloApp::SetPreview(bool preview)
+{
+    CVarneloView::ChangeFloatingPaste([preview] {
+        g_pasteLayer.m_bPreview = preview;
+        return g_pasteLayer.m_bArmed;
+    });
+}
 
 void CVarneloApp::OnModeNormal() { g_pasteLayer.m_nMode = BLEND_NORMAL; }
 void CVarneloApp::OnModeSeamless() { g_pasteLayer.m_nMode = BLEND_SEAMLESS; }

@@ -35,6 +35,9 @@ public:
     // The image named by arguments: the first that is not a switch ("-x", or
     // "/x" as long as that is no path); empty when there is none.
     static QString ImageArgument(const QStringList& arguments);
+
+private:
+    static void SetPreview(bool preview);
 };
 
 extern CVarneloApp theApp;

@@ -2,6 +2,7 @@
 
 #include "CDialogSeam.h"
 #include "CPasteLayer.h"
+#include "CVarneloView.h"
 #include "resource.h"
 
 #include <QFile>
@@ -21,8 +22,13 @@ CVarneloDoc::CVarneloDoc() = default;
 
 CVarneloDoc::~CVarneloDoc()
 {
-    // The floating paste may still point at these images.
-    g_pasteLayer.ForgetTarget(&m_current, &m_backup);
+    // The floating paste may still point at these images; if it stops
+    // floating, the other windows stop showing it.
+    CVarneloView::ChangeFloatingPaste([this] {
+        const bool wasArmed = g_pasteLayer.m_bArmed;
+        g_pasteLayer.ForgetTarget(&m_current, &m_backup);
+        return wasArmed && !g_pasteLayer.m_bArmed;
+    });
 }
 
 CDocument* CVarneloDoc::CreateObject()
@@ -89,6 +95,7 @@ void CVarneloDoc::OnEditUndo()
     m_backup.m_image.Destroy();
     m_backup.m_bEmpty = true;
     SetModifiedFlag(m_bBackupModified);
+    UpdateAllViews(nullptr);
 }
 
 void CVarneloDoc::OnUpdateEditUndo(CCmdUI* pCmdUI)

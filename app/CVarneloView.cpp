@@ -4,11 +4,15 @@
 #include "CFileDialog.h"
 #include "CFreeSelector.h"
 #include "CMDIChildWnd.h"
+#include "CMDIFrameWnd.h"
 #include "CPasteLayer.h"
+#include "CPointListSelector.h"
 #include "CPolygonSelector.h"
 #include "CRectangleSelector.h"
+#include "CRepaintArea.h"
 #include "CVarneloDoc.h"
 #include "CWaitCursor.h"
+#include "CWinApp.h"
 #include "resource.h"
 
 #include <QDir>
@@ -16,9 +20,13 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QPointer>
 #include <QtMath>
 
+#include <algorithm>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,6 +101,30 @@ std::unique_ptr<CSelector> MakeSelector()
     return std::unique_ptr<CSelector>(new (std::nothrow) Selector);
 }
 
+// A polyline is drawn segment by segment with its dots running on, so up to
+// the first point that moved it looks as it did. An outline of a few points
+// may not have been drawn at all, and is taken as changed from its start.
+std::size_t FirstChangedSegment(const std::vector<POINT>& before, const std::vector<POINT>& after)
+{
+    constexpr std::size_t kLeastDrawn = 4;
+    if (before.size() < kLeastDrawn || after.size() < kLeastDrawn)
+        return 0;
+    const auto moved = std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first;
+    return std::max<std::ptrdiff_t>(moved - before.begin() - 1, 0);
+}
+
+std::vector<CVarneloView*> ImageViews()
+{
+    std::vector<CVarneloView*> views;
+    if (const CMDIFrameWnd* mainFrame = AfxGetMainWnd()) {
+        for (const CMDIChildWnd* frame : mainFrame->GetChildFrames()) {
+            if (auto* view = dynamic_cast<CVarneloView*>(frame->GetActiveView()))
+                views.push_back(view);
+        }
+    }
+    return views;
+}
+
 } // namespace
 
 CVarneloView::CVarneloView()
@@ -141,83 +173,115 @@ void CVarneloView::OnInitialUpdate()
     const int width = document->m_current.m_image.GetWidth();
     const int height = document->m_current.m_image.GetHeight();
     // The frame gets the image's size plus the allowance; whatever of that
-    // its own borders do not take goes to the client area, which never
-    // shrinks below the image nor leaves part of the frame uncovered (a
-    // title bar has a least width of its own).
-    frame->SetClientSize(width, height);
-    const QSize decorations = frame->size() - frame->contentsRect().size();
+    // its own borders do not take goes to the client area, which is never
+    // smaller than the image unless the MDI area is.
+    const QMargins borders = frame->contentsMargins();
+    const QSize decorations(borders.left() + borders.right(), borders.top() + borders.bottom());
     const QSize wanted(width + kFrameAllowance, height + TitleBarHeight(frame) + kFrameAllowance);
-    const QSize client = (wanted - decorations).expandedTo(QSize(width, height)).expandedTo(frame->contentsRect().size());
+    const QSize client = (wanted - decorations).expandedTo(QSize(width, height));
     frame->SetClientSize(client.width(), client.height());
+}
+
+void CVarneloView::OnUpdate(CView*)
+{
+    m_bScreenCopyStale = true;
+    Invalidate();
 }
 
 void CVarneloView::OnDraw(CDC* pDC)
 {
-    // Right of and below the image the client area shows a plain background.
-    if (const CBitmap* surface = pDC->GetBitmap()) {
-        const QColor background = palette().color(QPalette::Dark);
-        pDC->FillSolidRect(0, 0, surface->Width(), surface->Height(),
-                           RGB(background.red(), background.green(), background.blue()));
+    if (RefreshScreenCopy()) {
+        CDC copy;
+        copy.SelectObject(&m_screenCopy);
+        pDC->BitBlt(0, 0, m_screenCopy.Width(), m_screenCopy.Height(), &copy, 0, 0, SRCCOPY);
+    } else {
+        DrawImage(pDC);
     }
-    if (const CVarneloDoc* document = GetDocument())
-        document->m_current.Draw(pDC);
     if (m_pSelector && !m_pSelector->m_bEmpty)
         m_pSelector->Draw(pDC);
     if (g_pasteLayer.m_bArmed)
         g_pasteLayer.Draw(pDC);
 }
 
+void CVarneloView::DrawImage(CDC* pDC) const
+{
+    // Right of and below the image the client area shows a plain background.
+    RECT box;
+    pDC->GetClipBox(&box);
+    const QColor background = palette().color(QPalette::Dark);
+    pDC->FillSolidRect(&box, RGB(background.red(), background.green(), background.blue()));
+    if (const CVarneloDoc* document = GetDocument())
+        document->m_current.Draw(pDC);
+}
+
+bool CVarneloView::RefreshScreenCopy()
+{
+    if (!m_bScreenCopyStale)
+        return true;
+    if (!SizeToClient(m_screenCopy))
+        return false;
+    CDC dc;
+    dc.SelectObject(&m_screenCopy);
+    DrawImage(&dc);
+    m_bScreenCopyStale = false;
+    return true;
+}
+
 void CVarneloView::OnLButtonDown(POINT point)
 {
     if (m_pSelector) {
-        RepaintIf(m_pSelector->OnLButtonDown(point));
+        ChangeSelection([&] { return m_pSelector->OnLButtonDown(point); });
         return;
     }
     if (!g_pasteLayer.m_bArmed)
         return;
     PointPasteLayerHere();
-    bool placed;
+    bool placed = false;
     {
         CWaitCursor busy(ComposeTakesLong());
-        placed = g_pasteLayer.PlaceAt(point);
+        // Placed or not, the centre is now at the click.
+        ChangeFloatingPaste([&] {
+            placed = g_pasteLayer.PlaceAt(point);
+            return true;
+        });
     }
     if (!placed) {
         MessageBox(g_pasteLayer.IsInside() ? kNotBlended : kNotValidForPaste);
         return;
     }
     GetDocument()->NotePlacement();
-    Invalidate();
+    GetDocument()->UpdateAllViews(nullptr);
 }
 
 void CVarneloView::OnLButtonUp(POINT point)
 {
     if (m_pSelector)
-        RepaintIf(m_pSelector->OnLButtonUp(point));
+        ChangeSelection([&] { return m_pSelector->OnLButtonUp(point); });
 }
 
 void CVarneloView::OnMouseMove(POINT point)
 {
     if (m_pSelector) {
-        RepaintIf(m_pSelector->OnMouseMove(point));
+        ChangeSelection([&] { return m_pSelector->OnMouseMove(point); });
         return;
     }
     if (!g_pasteLayer.m_bArmed)
         return;
     PointPasteLayerHere();
     CWaitCursor busy(g_pasteLayer.m_bPreview && ComposeTakesLong());
-    RepaintIf(g_pasteLayer.MoveTo(point));
+    ChangeFloatingPaste([&] { return g_pasteLayer.MoveTo(point); });
 }
 
 void CVarneloView::OnRButtonDown(POINT point)
 {
     if (m_pSelector) {
-        RepaintIf(m_pSelector->OnRButtonDown(point));
+        ChangeSelection([&] { return m_pSelector->OnRButtonDown(point); });
         return;
     }
     if (!g_pasteLayer.m_bArmed)
         return;
     PointPasteLayerHere();
-    RepaintIf(g_pasteLayer.Cancel(point));
+    ChangeFloatingPaste([&] { return g_pasteLayer.Cancel(point); });
 }
 
 void CVarneloView::OnSelectorRectangle() { ChooseSelector(MakeSelector<CRectangleSelector>()); }
@@ -230,8 +294,13 @@ void CVarneloView::OnUpdateSelectorFree(CCmdUI* pCmdUI) { UpdateSelectorMark(pCm
 
 void CVarneloView::OnEditCopy()
 {
-    if (m_pSelector && !m_pSelector->m_bEmpty)
+    if (!m_pSelector || m_pSelector->m_bEmpty)
+        return;
+    // A paste floating meanwhile takes the new region's outline.
+    ChangeFloatingPaste([&] {
         m_pSelector->CopyRegion(&GetDocument()->m_current, &g_blendSolver);
+        return g_pasteLayer.m_bArmed;
+    });
 }
 
 void CVarneloView::OnUpdateEditCopy(CCmdUI* pCmdUI)
@@ -242,19 +311,21 @@ void CVarneloView::OnUpdateEditCopy(CCmdUI* pCmdUI)
 void CVarneloView::OnEditPaste()
 {
     m_pSelector.reset();
-    g_pasteLayer.m_bArmed = true;
-    g_pasteLayer.m_layerImage.Reset();
+    ChangeFloatingPaste([] {
+        g_pasteLayer.m_bArmed = true;
+        g_pasteLayer.m_layerImage.Reset();
+        return true;
+    });
+    Invalidate();
 }
 
 void CVarneloView::OnUpdateEditPaste(CCmdUI* pCmdUI)
 {
+    // Runs whenever the program goes idle, so it only reports; Paste itself repaints.
     const bool hasRegion = g_pasteLayer.HasRegion();
     pCmdUI->Enable(hasRegion);
     if (hasRegion)
         pCmdUI->SetCheck(g_pasteLayer.m_bArmed);
-    // Runs whenever the program goes idle: this is what shows the result of
-    // Paste and of the document's Undo, neither of which repaints itself.
-    Invalidate();
 }
 
 void CVarneloView::OnFileSaveAs()
@@ -281,6 +352,12 @@ void CVarneloView::OnFileSaveAs()
         return;
     if (!GetDocument()->SaveImage(path, format.type))
         MessageBox(kSaveFailed);
+}
+
+void CVarneloView::resizeEvent(QResizeEvent* event)
+{
+    m_bScreenCopyStale = true;
+    CView::resizeEvent(event);
 }
 
 void CVarneloView::mousePressEvent(QMouseEvent* event)
@@ -317,8 +394,11 @@ void CVarneloView::mouseDoubleClickEvent(QMouseEvent*)
 void CVarneloView::ChooseSelector(std::unique_ptr<CSelector> selector)
 {
     m_pSelector = std::move(selector);
-    g_pasteLayer.m_bArmed = false;
-    g_pasteLayer.m_layerImage.Reset();
+    ChangeFloatingPaste([] {
+        const bool wasArmed = std::exchange(g_pasteLayer.m_bArmed, false);
+        g_pasteLayer.m_layerImage.Reset();
+        return wasArmed;
+    });
     Invalidate();
 }
 
@@ -334,10 +414,67 @@ void CVarneloView::PointPasteLayerHere() const
     g_pasteLayer.m_pBackup = &document->m_backup;
 }
 
-void CVarneloView::RepaintIf(bool needed)
+bool CVarneloView::ChangeFloatingPaste(const std::function<bool()>& change)
 {
-    if (needed)
-        Invalidate();
+    std::vector<std::pair<QPointer<CVarneloView>, QRegion>> before;
+    for (CVarneloView* view : ImageViews())
+        before.emplace_back(view, view->FloatingPasteArea());
+    const bool changed = change();
+    if (changed) {
+        for (const auto& [view, area] : before) {
+            if (view)
+                view->update(area + view->FloatingPasteArea());
+        }
+    }
+    return changed;
+}
+
+void CVarneloView::ChangeSelection(const std::function<bool()>& change)
+{
+    // A rectangle is drawn from its corners in an order of its own.
+    const bool drawnAsListed = m_pSelector && m_pSelector->GetKind() != SELECTOR_RECTANGLE;
+    const std::vector<POINT> before = SelectionOutline();
+    if (!change())
+        return;
+    const std::vector<POINT> after = SelectionOutline();
+    const std::size_t from = drawnAsListed ? FirstChangedSegment(before, after) : 0;
+    CRepaintArea area(width(), height());
+    for (const std::vector<POINT>* outline : {&before, &after}) {
+        if (outline->size() > from)
+            area.AddPolyline(outline->data() + from, int(outline->size() - from), 0, 0);
+    }
+    update(area.Region());
+}
+
+// The view holds a rectangle selector or one of the two that keep a list of points.
+std::vector<POINT> CVarneloView::SelectionOutline() const
+{
+    if (!m_pSelector || m_pSelector->m_bEmpty)
+        return {};
+    if (m_pSelector->GetKind() == SELECTOR_RECTANGLE) {
+        const RECT& r = static_cast<const CRectangleSelector*>(m_pSelector.get())->m_rect;
+        return {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}};
+    }
+    return static_cast<const CPointListSelector*>(m_pSelector.get())->m_points;
+}
+
+// The floating paste draws its region's outline centred at the layer's
+// centre in every view, and with the preview on its layer image as well.
+QRegion CVarneloView::FloatingPasteArea() const
+{
+    const CBlendSolver* solver = g_pasteLayer.m_pSolver;
+    if (!g_pasteLayer.m_bArmed || !solver)
+        return {};
+    const CLayerImage& layer = g_pasteLayer.m_layerImage;
+    CRepaintArea area(width(), height());
+    area.AddPolyline(solver->m_pOutline, solver->m_nOutline, std::int64_t(layer.m_x) - solver->m_ptOrigin.x,
+                     std::int64_t(layer.m_y) - solver->m_ptOrigin.y);
+    if (g_pasteLayer.m_bPreview && !layer.m_bEmpty) {
+        const std::int64_t left = std::int64_t(layer.m_x) - layer.m_image.GetWidth() / 2;
+        const std::int64_t top = std::int64_t(layer.m_y) - layer.m_image.GetHeight() / 2;
+        area.AddRect(left, top, left + layer.m_image.GetWidth(), top + layer.m_image.GetHeight());
+    }
+    return area.Region();
 }
 
 bool CVarneloView::IsInClientArea(POINT point) const

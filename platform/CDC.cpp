@@ -1,9 +1,9 @@
 #include "CDC.h"
 
-#include "PixelRaster.h"
-
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -15,13 +15,30 @@ CPen& DefaultPen()
     return pen;
 }
 
+// No clip box of one's own: every device pixel may be drawn on.
+constexpr DeviceBox kWholePlane{std::numeric_limits<std::int64_t>::min() / 4,
+                                std::numeric_limits<std::int64_t>::min() / 4,
+                                std::numeric_limits<std::int64_t>::max() / 4,
+                                std::numeric_limits<std::int64_t>::max() / 4};
+
+int RegionKind(const DeviceBox& box)
+{
+    return box.IsEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+std::int32_t ToLogical(std::int64_t device, std::int32_t origin)
+{
+    return std::int32_t(std::clamp<std::int64_t>(device - origin, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+}
+
 }  // namespace
 
 CDC::State CDC::DefaultState()
 {
     CBrush* white = CBrush::Stock(WHITE_BRUSH);
     return State{nullptr, &DefaultPen(), white, DefaultPen(), *white,
-                 POINT{}, POINT{}, R2_COPYPEN, OPAQUE, RGB(255, 255, 255)};
+                 POINT{}, POINT{}, kWholePlane, R2_COPYPEN, OPAQUE, RGB(255, 255, 255)};
 }
 
 CDC::CDC()
@@ -120,17 +137,45 @@ COLORREF CDC::SetBkColor(COLORREF colour)
 
 COLORREF CDC::GetBkColor() const { return m_state.bkColour; }
 
+int CDC::IntersectClipRect(int left, int top, int right, int bottom)
+{
+    const DevicePoint a = ToDevice(std::min(left, right), std::min(top, bottom));
+    const DevicePoint b = ToDevice(std::max(left, right), std::max(top, bottom));
+    m_state.clip = m_state.clip.Intersect(DeviceBox{a.x, a.y, b.x, b.y});
+    return RegionKind(DrawableBox());
+}
+
+int CDC::GetClipBox(RECT* rect) const
+{
+    const DeviceBox box = DrawableBox();
+    if (rect) {
+        const POINT o = m_state.origin;
+        *rect = box.IsEmpty() ? RECT{}
+                              : RECT{ToLogical(box.left, o.x), ToLogical(box.top, o.y),
+                                     ToLogical(box.right, o.x), ToLogical(box.bottom, o.y)};
+    }
+    return RegionKind(box);
+}
+
 bool CDC::HasSurface() const
 {
     return m_state.bitmap && m_state.bitmap->Bits() && m_state.bitmap->Width() > 0;
 }
 
-PixelRaster CDC::Raster()
+DeviceBox CDC::DrawableBox() const
 {
     if (!HasSurface())
-        return PixelRaster(nullptr, 0, 0);
-    CBitmap& bitmap = *m_state.bitmap;
-    return PixelRaster(bitmap.Bits(), bitmap.Width(), bitmap.Height());
+        return {};
+    const DeviceBox surface{0, 0, m_state.bitmap->Width(), m_state.bitmap->Height()};
+    return surface.Intersect(m_state.clip);
+}
+
+PixelRaster CDC::Raster()
+{
+    const DeviceBox box = DrawableBox();
+    if (box.IsEmpty())
+        return PixelRaster(nullptr, 0, {});
+    return PixelRaster(m_state.bitmap->Bits(), m_state.bitmap->Width(), box);
 }
 
 DevicePoint CDC::ToDevice(int x, int y) const
@@ -260,8 +305,8 @@ COLORREF CDC::GetPixel(int x, int y) const
 COLORREF CDC::SetPixel(int x, int y, COLORREF colour)
 {
     const DevicePoint p = ToDevice(x, y);
-    if (!HasSurface() || p.x < 0 || p.y < 0 || p.x >= m_state.bitmap->Width()
-        || p.y >= m_state.bitmap->Height())
+    const DeviceBox box = DrawableBox();
+    if (p.x < box.left || p.y < box.top || p.x >= box.right || p.y >= box.bottom)
         return CLR_INVALID;
     const std::uint32_t pixel = PixelRaster::ToPixel(colour);
     m_state.bitmap->Bits()[p.y * m_state.bitmap->Width() + p.x] = pixel;
@@ -274,18 +319,20 @@ bool CDC::BitBlt(int x, int y, int width, int height, CDC* source, int sx, int s
         return false;
     const CBitmap& from = *source->m_state.bitmap;
     CBitmap& to = *m_state.bitmap;
+    const DeviceBox target = DrawableBox();
     DevicePoint d = ToDevice(x, y);
     DevicePoint s = source->ToDevice(sx, sy);
     std::int64_t w = width;
     std::int64_t h = height;
 
-    // Move both corners in step until each lies on its own surface.
-    const std::int64_t skipX = std::max({std::int64_t(0), -d.x, -s.x});
-    const std::int64_t skipY = std::max({std::int64_t(0), -d.y, -s.y});
+    // Move both corners in step until the source lies on its surface and
+    // the destination in this one's clip box.
+    const std::int64_t skipX = std::max({std::int64_t(0), target.left - d.x, -s.x});
+    const std::int64_t skipY = std::max({std::int64_t(0), target.top - d.y, -s.y});
     d.x += skipX; s.x += skipX; w -= skipX;
     d.y += skipY; s.y += skipY; h -= skipY;
-    w = std::min({w, to.Width() - d.x, from.Width() - s.x});
-    h = std::min({h, to.Height() - d.y, from.Height() - s.y});
+    w = std::min({w, target.right - d.x, from.Width() - s.x});
+    h = std::min({h, target.bottom - d.y, from.Height() - s.y});
     if (w <= 0 || h <= 0)
         return true;
 

@@ -1,12 +1,13 @@
 #pragma once
 // A device context that draws on a CBitmap selected into it. Coordinates
 // are logical: the viewport origin is added to them. Every primitive clips
-// to the bitmap, however far outside its coordinates lie. A device context
-// without a bitmap draws nothing, and GetPixel answers CLR_INVALID there.
+// to the bitmap and to the clip box, however far outside its coordinates
+// lie. A device context without a bitmap draws nothing, and GetPixel
+// answers CLR_INVALID there.
 //
 // A new or reset device context has a black solid pen, a white solid brush,
-// R2_COPYPEN, OPAQUE background mode with a white background colour and
-// the viewport origin at (0, 0). The pen and brush are remembered by value
+// R2_COPYPEN, OPAQUE background mode with a white background colour, the
+// viewport origin at (0, 0) and no clip box of its own. The pen and brush are remembered by value
 // when selected, so drawing never reads an object that was destroyed after
 // its selection; SelectObject still answers the previous object's address.
 
@@ -14,12 +15,9 @@
 #include "CBrush.h"
 #include "CPen.h"
 #include "GdiConstants.h"
+#include "PixelRaster.h"
 
 #include <vector>
-
-class PixelRaster;
-struct DevicePoint;
-struct LinePaint;
 
 class CDC {
 public:
@@ -39,7 +37,8 @@ public:
     CBrush* SelectStockObject(int which);
 
     // Saves the bitmap, pen, brush, raster operation, background mode and
-    // colour, viewport origin and current position; returns the save's level.
+    // colour, viewport origin, clip box and current position; returns the
+    // save's level.
     int SaveDC();
     // Restores the state saved at that level (-1: the last, -2 the one before)
     // and drops it and every later save.
@@ -53,6 +52,13 @@ public:
     int GetBkMode() const;
     COLORREF SetBkColor(COLORREF colour);
     COLORREF GetBkColor() const;
+
+    // Narrows drawing to the part of the clip box inside the rectangle, taken
+    // in logical coordinates where it is set; RestoreDC widens it again.
+    // Both answer NULLREGION when nothing can be drawn any more, else SIMPLEREGION.
+    int IntersectClipRect(int left, int top, int right, int bottom);
+    // What can be drawn on, in logical coordinates: the clip box within the bitmap.
+    int GetClipBox(RECT* rect) const;
 
     // Each segment leaves out its last pixel, so joints are drawn once; the
     // dots run on along the whole polyline.
@@ -72,7 +78,8 @@ public:
     COLORREF GetPixel(int x, int y) const;
     COLORREF SetPixel(int x, int y, COLORREF colour);   // CLR_INVALID outside
 
-    // Copies what exists in both surfaces; only SRCCOPY is known.
+    // Copies what exists in both surfaces, into this one's clip box only;
+    // only SRCCOPY is known.
     bool BitBlt(int x, int y, int width, int height, CDC* source, int sx, int sy, DWORD rop);
 
     CBitmap* GetBitmap() { return m_state.bitmap; }
@@ -87,6 +94,7 @@ private:
         CBrush brushValue;
         POINT origin;
         POINT current;          // current position of MoveTo and LineTo
+        DeviceBox clip;         // in device pixels; the whole plane when none is set
         int rop;
         int bkMode;
         COLORREF bkColour;
@@ -94,6 +102,8 @@ private:
 
     static State DefaultState();
     bool HasSurface() const;
+    // The clip box within the bitmap, in device pixels; empty without a bitmap.
+    DeviceBox DrawableBox() const;
     PixelRaster Raster();
     DevicePoint ToDevice(int x, int y) const;
     LinePaint PenPaint() const;

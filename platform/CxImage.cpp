@@ -66,17 +66,18 @@ long CxImage::Draw(HDC hdc, long x, long y, long /*cx*/, long /*cy*/, RECT* /*cl
     if (!hdc || !IsValid())
         return 0;
     CBitmap* bitmap = hdc->GetBitmap();
-    if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0)
+    RECT clip;
+    if (!bitmap || hdc->GetClipBox(&clip) == NULLREGION)
         return 0;
 
     // 64-bit so that far-off positions clip instead of wrapping around
     const POINT origin = hdc->GetViewportOrg();
     const std::int64_t left = std::int64_t(x) + origin.x;
     const std::int64_t top = std::int64_t(y) + origin.y;
-    const std::int64_t x0 = std::max<std::int64_t>(0, left);
-    const std::int64_t x1 = std::min<std::int64_t>(bitmap->Width(), left + m_width);
-    const std::int64_t y0 = std::max<std::int64_t>(0, top);
-    const std::int64_t y1 = std::min<std::int64_t>(bitmap->Height(), top + m_height);
+    const std::int64_t x0 = std::max<std::int64_t>({0, std::int64_t(clip.left) + origin.x, left});
+    const std::int64_t x1 = std::min<std::int64_t>({bitmap->Width(), std::int64_t(clip.right) + origin.x, left + m_width});
+    const std::int64_t y0 = std::max<std::int64_t>({0, std::int64_t(clip.top) + origin.y, top});
+    const std::int64_t y1 = std::min<std::int64_t>({bitmap->Height(), std::int64_t(clip.bottom) + origin.y, top + m_height});
 
     for (std::int64_t dy = y0; dy < y1; ++dy) {
         const long row = long(m_height - 1 - (dy - top));

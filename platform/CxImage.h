@@ -65,7 +65,7 @@ public:
 
     // Draws the image with its top-left corner at (x, y) of the device
     // context, in its own size whatever cx, cy and clip say, clipped to the
-    // device context's bitmap. Alpha 0 leaves the destination; any other
+    // device context's bitmap and clip box. Alpha 0 leaves the destination; any other
     // alpha covers it. Returns 1 when there was something to draw, else 0.
     long Draw2(HDC hdc, long x, long y, long cx = -1, long cy = -1) const;
     long Draw(HDC hdc, long x, long y, long cx = -1, long cy = -1, RECT* clip = nullptr) const;

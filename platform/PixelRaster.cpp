@@ -55,6 +55,12 @@ struct ScanEdge {
 
 }  // namespace
 
+DeviceBox DeviceBox::Intersect(const DeviceBox& other) const
+{
+    return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+            std::min(bottom, other.bottom)};
+}
+
 std::uint32_t PixelRaster::ToPixel(COLORREF colour)
 {
     return (std::uint32_t(GetRValue(colour)) << 16) | (std::uint32_t(GetGValue(colour)) << 8)
@@ -85,8 +91,10 @@ std::int64_t PixelRaster::Line(DevicePoint a, DevicePoint b, const LinePaint& pa
     const std::int64_t dx = b.x - a.x;
     const std::int64_t dy = b.y - a.y;
     const bool xMajor = Magnitude(dx) >= Magnitude(dy);
-    const std::int64_t majorExtent = xMajor ? m_width : m_height;
-    const std::int64_t minorExtent = xMajor ? m_height : m_width;
+    const std::int64_t majorBegin = xMajor ? m_clip.left : m_clip.top;
+    const std::int64_t majorEnd = xMajor ? m_clip.right : m_clip.bottom;
+    const std::int64_t minorBegin = xMajor ? m_clip.top : m_clip.left;
+    const std::int64_t minorEnd = xMajor ? m_clip.bottom : m_clip.right;
 
     // Walk from the end with the smaller major coordinate, so the pixels do
     // not depend on the direction; the dot index still counts from a.
@@ -110,9 +118,12 @@ std::int64_t PixelRaster::Line(DevicePoint a, DevicePoint b, const LinePaint& pa
         else
             --last;
     }
-    first = std::max<std::int64_t>(first, 0);
-    last = std::min<std::int64_t>(last, majorExtent - 1);
-    if (first > last || !m_bits)
+    first = std::max(first, majorBegin);
+    last = std::min(last, majorEnd - 1);
+    // A segment wholly beside the clip box costs nothing, however long it is.
+    const bool besideClip = std::max(lowMinor, lowMinor + rise) < minorBegin
+                         || std::min(lowMinor, lowMinor + rise) >= minorEnd;
+    if (first > last || besideClip || !m_bits)
         return span;
 
     // minor(m) = lowMinor + floor((2 (m - lowMajor) rise + span) / (2 span)),
@@ -126,7 +137,7 @@ std::int64_t PixelRaster::Line(DevicePoint a, DevicePoint b, const LinePaint& pa
 
     for (std::int64_t m = first; m <= last; ++m) {
         const std::int64_t t = lowMinor + minor.quotient;
-        if (t >= 0 && t < minorExtent) {
+        if (t >= minorBegin && t < minorEnd) {
             if (xMajor)
                 Plot(m, t, index, paint);
             else
@@ -148,8 +159,8 @@ std::int64_t PixelRaster::Line(DevicePoint a, DevicePoint b, const LinePaint& pa
 void PixelRaster::Span(std::int64_t y, std::int64_t left, std::int64_t right,
                        std::uint32_t pixel, bool exclusiveOr)
 {
-    left = std::max<std::int64_t>(left, 0);
-    right = std::min<std::int64_t>(right, m_width);
+    left = std::max(left, m_clip.left);
+    right = std::min(right, m_clip.right);
     if (left >= right)
         return;
     std::uint32_t* row = m_bits + y * m_width;
@@ -166,8 +177,8 @@ void PixelRaster::FillRect(std::int64_t left, std::int64_t top, std::int64_t rig
 {
     if (!m_bits)
         return;
-    top = std::max<std::int64_t>(top, 0);
-    bottom = std::min<std::int64_t>(bottom, m_height);
+    top = std::max(top, m_clip.top);
+    bottom = std::min(bottom, m_clip.bottom);
     for (std::int64_t y = top; y < bottom; ++y)
         Span(y, left, right, pixel, exclusiveOr);
 }
@@ -189,8 +200,8 @@ void PixelRaster::FillEvenOdd(const DevicePoint* points, int count, std::uint32_
             continue;
         if (top.y > bottom.y)
             std::swap(top, bottom);
-        const std::int64_t firstRow = std::max<std::int64_t>(top.y, 0);
-        const std::int64_t endRow = std::min<std::int64_t>(bottom.y, m_height);
+        const std::int64_t firstRow = std::max(top.y, m_clip.top);
+        const std::int64_t endRow = std::min(bottom.y, m_clip.bottom);
         if (firstRow >= endRow)
             continue;
         const std::int64_t dx = bottom.x - top.x;

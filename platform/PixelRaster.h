@@ -2,7 +2,8 @@
 // The pixel work under a device context: lines, spans, rectangles and
 // even-odd polygon fills on one 0x00RRGGBB surface. Coordinates are device
 // pixels held in 64 bits, so a logical coordinate plus a viewport origin
-// never overflows; everything is clipped to the surface before it is written.
+// never overflows; everything is clipped to the surface, and to a clip box
+// within it, before it is written.
 
 #include "WinTypes.h"
 
@@ -23,10 +24,22 @@ struct DevicePoint {
     std::int64_t y = 0;
 };
 
+// Device pixels from (left, top) up to but excluding (right, bottom).
+struct DeviceBox {
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+
+    bool IsEmpty() const { return left >= right || top >= bottom; }
+    DeviceBox Intersect(const DeviceBox& other) const;
+};
+
 class PixelRaster {
 public:
-    PixelRaster(std::uint32_t* bits, int width, int height)
-        : m_bits(bits), m_width(width), m_height(height) {}
+    // Draws only inside clip, which lies within the width by height surface.
+    PixelRaster(std::uint32_t* bits, int width, const DeviceBox& clip)
+        : m_bits(bits), m_width(width), m_clip(clip) {}
 
     static std::uint32_t ToPixel(COLORREF colour);
     static COLORREF ToColour(std::uint32_t pixel);
@@ -56,6 +69,6 @@ private:
               std::uint32_t pixel, bool exclusiveOr);
 
     std::uint32_t* m_bits;
-    int m_width;
-    int m_height;
+    int m_width;        // pixels per row
+    DeviceBox m_clip;
 };

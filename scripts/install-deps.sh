@@ -11,7 +11,7 @@ packages=(
   libgif-dev libtiff-dev libsuitesparse-dev libopenblas-dev
   libgtest-dev libbenchmark-dev
   python-matplotlib-data
-  fonts-dejavu-core xvfb xdotool
+  fonts-dejavu-core xvfb xdotool x11-utils openbox
 )
 
 missing=()

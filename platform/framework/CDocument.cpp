@@ -131,6 +131,14 @@ void CDocument::AddView(CView* pView)
     pView->m_pDocument = this;
 }
 
+void CDocument::UpdateAllViews(CView* pSender)
+{
+    for (CView* view : m_views) {
+        if (view != pSender)
+            view->OnUpdate(pSender);
+    }
+}
+
 void CDocument::RemoveView(CView* pView)
 {
     m_views.erase(std::remove(m_views.begin(), m_views.end(), pView), m_views.end());

@@ -42,6 +42,8 @@ public:
     const std::vector<CView*>& GetViews() const { return m_views; }
     void AddView(CView* pView);
     void RemoveView(CView* pView);
+    // Tells every view but the sender that the document changed (CView::OnUpdate).
+    void UpdateAllViews(CView* pSender);
 
     // Writes to path, or to a name asked in the "Save As" dialog when path is
     // empty; with replace the chosen name becomes the document's path.

@@ -82,15 +82,58 @@ void CMDIChildWnd::OnUpdateFrameTitle()
         mainFrame->OnUpdateFrameTitle();
 }
 
-void CMDIChildWnd::SetClientSize(int width, int height)
+void CMDIChildWnd::SetClientSize(int clientWidth, int clientHeight)
 {
-    if (!m_pView)
+    const QMargins decorations = contentsMargins();
+    m_wantedSize = QSize(qMax(clientWidth, 0) + decorations.left() + decorations.right(),
+                         qMax(clientHeight, 0) + decorations.top() + decorations.bottom());
+    if (!parentWidget())
         return;
-    // A fixed-size widget is what keeps the sub-window's border from resizing it.
-    m_pView->setFixedSize(qMax(width, 0), qMax(height, 0));
-    if (layout())
-        layout()->activate();
-    adjustSize();
+    const QSize area = parentWidget()->size();
+    resize(m_wantedSize.boundedTo(area).expandedTo(minimumSizeHint()));
+    m_givenSize = size();
+    // Wholly inside the area, moved back from its far edges as far as needed.
+    move(qBound(0, x(), qMax(area.width() - width(), 0)), qBound(0, y(), qMax(area.height() - height(), 0)));
+}
+
+QSize CMDIChildWnd::sizeHint() const
+{
+    // What a cascade gives each window.
+    if (!m_wantedSize.isValid() || !parentWidget())
+        return QMdiSubWindow::sizeHint();
+    return m_wantedSize.boundedTo(parentWidget()->size()).expandedTo(minimumSizeHint());
+}
+
+void CMDIChildWnd::FitInto(const QSize& area)
+{
+    if (isMinimized() || !m_wantedSize.isValid())
+        return;
+    // A frame arranged since it was sized keeps its size wherever the area allows.
+    const bool following = size() == m_givenSize;
+    const QSize wanted = (following ? m_wantedSize : size()).boundedTo(area);
+    const QSize least = minimumSizeHint();
+    int left = x();
+    int top = y();
+    int width = wanted.width();
+    int height = wanted.height();
+    FitSpan(left, width, area.width(), least.width());
+    FitSpan(top, height, area.height(), least.height());
+    setGeometry(left, top, width, height);
+    if (following)
+        m_givenSize = size();
+}
+
+// From where it starts a span takes the room up to the far edge, and moves
+// back only where that room is less than its least length.
+void CMDIChildWnd::FitSpan(int& start, int& length, int room, int least)
+{
+    start = qMax(start, 0);
+    if (start + length <= room)
+        return;
+    if (room - start >= least)
+        length = room - start;
+    else
+        start = qMax(room - length, 0);
 }
 
 void CMDIChildWnd::DestroyFrame()

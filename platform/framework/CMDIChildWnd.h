@@ -22,8 +22,14 @@ public:
     void InitialUpdateFrame();
     void ActivateFrame();
     void OnUpdateFrameTitle();
-    // The client area becomes width by height and the border no longer resizes it.
-    void SetClientSize(int width, int height);
+    // The client area becomes clientWidth by clientHeight, as far as the MDI
+    // area holds it: the frame is never made larger than the area.
+    void SetClientSize(int clientWidth, int clientHeight);
+    // The MDI area is now of this size, or its windows were arranged: a frame
+    // still at the size its client asked for follows the area up to that
+    // size, and no frame reaches beyond the area.
+    void FitInto(const QSize& area);
+    QSize sizeHint() const override;
     // Hides the frame at once and deletes it once pending events are handled,
     // so a command or close event running inside it can still return.
     void DestroyFrame();
@@ -34,6 +40,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static void FitSpan(int& start, int& length, int room, int least);
+
     CView* m_pView = nullptr;
     bool m_bDestroying = false;
+    QSize m_wantedSize;  // the frame's size for the client size asked for
+    QSize m_givenSize;   // what the frame got of it; another size means it was arranged since
 };

@@ -364,8 +364,23 @@ void CMDIFrameWnd::OnUpdateViewToolbar(CCmdUI* pCmdUI) { UpdateBarCheck(AFX_IDW_
 void CMDIFrameWnd::OnViewStatusBar() { ToggleBar(AFX_IDW_STATUS_BAR); }
 void CMDIFrameWnd::OnUpdateViewStatusBar(CCmdUI* pCmdUI) { UpdateBarCheck(AFX_IDW_STATUS_BAR, pCmdUI); }
 
-void CMDIFrameWnd::OnWindowCascade() { m_pMdiArea->cascadeSubWindows(); }
-void CMDIFrameWnd::OnWindowTile() { m_pMdiArea->tileSubWindows(); }
+void CMDIFrameWnd::OnWindowCascade()
+{
+    m_pMdiArea->cascadeSubWindows();
+    FitChildFrames();
+}
+
+void CMDIFrameWnd::OnWindowTile()
+{
+    m_pMdiArea->tileSubWindows();
+    FitChildFrames();
+}
+
+void CMDIFrameWnd::FitChildFrames()
+{
+    for (CMDIChildWnd* frame : GetChildFrames())
+        frame->FitInto(m_pMdiArea->viewport()->size());
+}
 
 void CMDIFrameWnd::OnWindowArrange()
 {
@@ -387,6 +402,8 @@ void CMDIFrameWnd::OnUpdateMDIWindowCmd(CCmdUI* pCmdUI)
 
 bool CMDIFrameWnd::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_pMdiArea && watched == m_pMdiArea->viewport() && event->type() == QEvent::Resize)
+        FitChildFrames();
     if (IsInputEvent(event->type()) && !m_idleTimer.isActive())
         m_idleTimer.start();
     return QMainWindow::eventFilter(watched, event);

@@ -80,6 +80,8 @@ private:
     void OnSubWindowActivated(QMdiSubWindow* window);
     void ActiveChildChanged();
     void ToggleBar(UINT id);
+    // Keeps every document window within the MDI area.
+    void FitChildFrames();
     void UpdateBarCheck(UINT id, CCmdUI* pCmdUI);
 
     UINT m_nIDResource = 0;

@@ -6,6 +6,7 @@
 #include "CMDIChildWnd.h"
 
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 
 CView::CView()
@@ -27,6 +28,11 @@ void CView::OnInitialUpdate()
 {
 }
 
+void CView::OnUpdate(CView*)
+{
+    Invalidate();
+}
+
 void CView::OnDraw(CDC*)
 {
 }
@@ -41,15 +47,28 @@ void CView::Invalidate()
     update();
 }
 
-void CView::paintEvent(QPaintEvent*)
+bool CView::SizeToClient(CBitmap& bitmap) const
 {
-    CBitmap surface;
-    if (!surface.CreateBitmap(width(), height()))
+    const bool sized = bitmap.Width() == width() && bitmap.Height() == height();
+    return sized || bitmap.CreateBitmap(width(), height());
+}
+
+void CView::paintEvent(QPaintEvent* event)
+{
+    if (!SizeToClient(m_surface))
         return;
     CDC dc;
-    dc.SelectObject(&surface);
-    OnDraw(&dc);
-    const QImage image(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(),
-                       surface.Height(), surface.Width() * 4, QImage::Format_RGB32);
-    QPainter(this).drawImage(0, 0, image);
+    dc.SelectObject(&m_surface);
+    const QRegion& exposed = event->region();
+    for (const QRect& rect : exposed) {
+        const int saved = dc.SaveDC();
+        dc.IntersectClipRect(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
+        OnDraw(&dc);
+        dc.RestoreDC(saved);
+    }
+    const QImage image(reinterpret_cast<const uchar*>(m_surface.Bits()), m_surface.Width(),
+                       m_surface.Height(), m_surface.Width() * 4, QImage::Format_RGB32);
+    // The painter keeps to the exposed region, where the surface is current.
+    const QRect bounds = exposed.boundingRect();
+    QPainter(this).drawImage(bounds.topLeft(), image, bounds);
 }

@@ -239,12 +239,17 @@ TEST_F(FrameTest, DocumentWindowHasNoMaximiseAndItsBorderDoesNotResizeIt)
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    // The image shows whole, and the view cannot be made any other size.
+    // The image shows whole, and dragging the frame's corner resizes nothing.
     CView* view = child->GetActiveView();
     const QSize shown = view->size();
     EXPECT_GE(shown.width(), 40);
     EXPECT_GE(shown.height(), 30);
-    EXPECT_EQ(view->minimumSize(), view->maximumSize());
+    const QPoint corner(child->width() - 2, child->height() - 2);
+    QTest::mouseMove(child, corner);
+    QTest::mousePress(child, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(child, corner + QPoint(60, 40));
+    QTest::mouseRelease(child, Qt::LeftButton, {}, corner + QPoint(60, 40));
+    EXPECT_EQ(view->size(), shown);
 
     child->showMinimized();
     EXPECT_TRUE(child->isMinimized());

@@ -36,21 +36,62 @@ QImage MakePicture(int width, int height)
     return image;
 }
 
-// Where image's top-left corner shows on the screen; (-1, -1) when it does not.
+// Where image's top-left corner shows on the screen, known by its first 24
+// by 4 pixels; (-1, -1) when it does not show.
 QPoint FindOnScreen(const QImage& screen, const QImage& image)
 {
+    const QSize corner(24, 4);
     const auto matchesAt = [&](int sx, int sy) {
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 24; ++x)
+        for (int y = 0; y < corner.height(); ++y)
+            for (int x = 0; x < corner.width(); ++x)
                 if (screen.pixel(sx + x, sy + y) != image.pixel(x, y))
                     return false;
         return true;
     };
-    for (int y = 0; y + image.height() <= screen.height(); ++y)
-        for (int x = 0; x + image.width() <= screen.width(); ++x)
+    for (int y = 0; y + corner.height() <= screen.height(); ++y)
+        for (int x = 0; x + corner.width() <= screen.width(); ++x)
             if (matchesAt(x, y))
                 return {x, y};
     return {-1, -1};
+}
+
+// The saved file holds the engine's own seamless composition of the
+// rectangle from..to placed at placed, and outside its footprint the
+// original image unchanged.
+void ExpectSavedComposition(const QString& path, const CImageBuffer& original, POINT from, POINT to, POINT placed)
+{
+    CRectangleSelector selector;
+    selector.OnLButtonDown(from);
+    selector.OnLButtonUp(to);
+    CBlendSolver solver;
+    CImageBuffer expected;
+    ASSERT_TRUE(ComposeSelection(&selector, original, original, BLEND_SEAMLESS, placed, &solver, &expected));
+
+    CImageBuffer saved;
+    ASSERT_TRUE(saved.Load(QFile::encodeName(path).constData()));
+    const int width = original.m_image.GetWidth();
+    const int height = original.m_image.GetHeight();
+    ASSERT_EQ(saved.m_image.GetWidth(), width);
+    ASSERT_EQ(saved.m_image.GetHeight(), height);
+    const QRect footprint(placed.x - solver.m_nWidth / 2, placed.y - solver.m_nHeight / 2, solver.m_nWidth,
+                          solver.m_nHeight);
+    int outsideChanged = 0;
+    int insideWrong = 0;
+    int insideChanged = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QColor pixel = PixelOf(saved, x, y);
+            if (!footprint.contains(x, y)) {
+                outsideChanged += pixel != PixelOf(original, x, y);
+                continue;
+            }
+            insideWrong += pixel != PixelOf(expected, x, y);
+            insideChanged += pixel != PixelOf(original, x, y);
+        }
+    }
+    EXPECT_EQ(outsideChanged, 0);
+    EXPECT_EQ(insideWrong, 0);
+    EXPECT_GT(insideChanged, 0) << "the paste left a mark";
 }
 
 // QProcess wants an application object of the process.
@@ -82,11 +123,7 @@ protected:
         QDir(shots).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(shots));
 
-        // Xvfb picks a free display itself and writes its number to the fd given.
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x700x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(server.waitForStarted(5000));
-        ASSERT_TRUE(server.waitForReadyRead(10000)) << "Xvfb did not start";
-        display = ':' + QString::fromLatin1(server.readLine()).trimmed();
+        ASSERT_TRUE(StartServer()) << "Xvfb did not start";
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", display);
         environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -99,10 +136,34 @@ protected:
             program.kill();
             program.waitForFinished(5000);
         }
+        if (windowManager.state() != QProcess::NotRunning) {
+            windowManager.terminate();
+            windowManager.waitForFinished(5000);
+        }
         if (server.state() != QProcess::NotRunning) {
             server.terminate();
             server.waitForFinished(5000);
         }
+    }
+
+    // Other X servers on this machine start from display 0 and may come and
+    // go there while a test runs, so this one takes a number far from it,
+    // the next one wherever a number is taken. Xvfb writes the number to the
+    // fd given once it accepts clients, and ends at once on a taken one.
+    bool StartServer()
+    {
+        const int first = 200 + int(QCoreApplication::applicationPid() % 400) * 4;
+        for (int number = first; number < first + 40; ++number) {
+            server.start("Xvfb", {':' + QString::number(number), "-displayfd", "1", "-screen", "0", "1024x700x24",
+                                  "-nolisten", "tcp"});
+            if (server.waitForStarted(5000) && server.waitForReadyRead(10000)) {
+                display = ':' + QString::fromLatin1(server.readLine()).trimmed();
+                return true;
+            }
+            server.kill();
+            server.waitForFinished(5000);
+        }
+        return false;
     }
 
     void StartProgram(const QStringList& arguments)
@@ -138,10 +199,11 @@ protected:
         return {};
     }
 
+    // Numbered in the order taken.
     QImage Shot(const QString& name)
     {
         Pause(400);  // the program has drawn what the last input asked for
-        const QString path = shots + '/' + name + ".png";
+        const QString path = QStringLiteral("%1/%2-%3.png").arg(shots).arg(++shotsTaken).arg(name);
         Run(VARNELO_SCREENSHOT_TOOL, {path});
         return QImage(path).convertToFormat(QImage::Format_RGB32);
     }
@@ -165,6 +227,72 @@ protected:
         }
     }
 
+    // The area a top-level window takes on the screen, its window manager's
+    // frame included.
+    QRect FrameOnScreen(const QString& window)
+    {
+        const QString info = Run("xwininfo", {"-id", window});
+        const auto number = [&](const char* label) {
+            const QRegularExpression line(QString(label) + ":\\s*(-?\\d+)");
+            return line.match(info).captured(1).toInt();
+        };
+        const QRect client(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                           number("Height"));
+        const QStringList extents = Run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"}).section('=', 1).split(',');
+        if (extents.size() != 4)
+            return client;
+        return client.adjusted(-extents[0].toInt(), -extents[2].toInt(), extents[1].toInt(), extents[3].toInt());
+    }
+
+    bool IsMaximised(const QString& window)
+    {
+        const QString state = Run("xprop", {"-id", window, "_NET_WM_STATE"});
+        return state.contains("_NET_WM_STATE_MAXIMIZED_VERT") && state.contains("_NET_WM_STATE_MAXIMIZED_HORZ");
+    }
+
+    // A small window manager, for what only one decides: maximising, frames.
+    void StartWindowManager()
+    {
+        windowManager.setProcessEnvironment(environment);
+        windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        windowManager.start("openbox", {});
+        ASSERT_TRUE(windowManager.waitForStarted(5000));
+        QElapsedTimer timer;
+        timer.start();
+        while (Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("not found") && timer.elapsed() < 10000)
+            Pause(100);
+    }
+
+    // Edit > Selectors > Rectangle, a drag from one corner to the other, Copy,
+    // Paste, a glide to where the region goes and a click there, then Save.
+    void CopyPasteAndSave(QPoint origin, POINT from, POINT to, POINT placed)
+    {
+        MoveTo(origin + QPoint(100, 100));
+        Keys({"alt+e", "s", "r"});
+        MoveTo(origin + QPoint(from.x, from.y));
+        Pause(200);
+        XDoTool({"mousedown", "1"});
+        GlideTo(origin + QPoint(from.x, from.y), origin + QPoint(to.x, to.y));
+        Shot("dragging");
+        XDoTool({"mouseup", "1"});
+        Shot("selected");
+        Keys({"ctrl+c", "ctrl+v"});
+        GlideTo(origin + QPoint(from.x, from.y), origin + QPoint(placed.x, placed.y));
+        Shot("floating");
+        XDoTool({"click", "1"});
+        Shot("placed");
+        Keys({"ctrl+s"});
+        Shot("saved");
+    }
+
+    void ExitProgram()
+    {
+        Keys({"alt+f", "x"});
+        int status = 0;
+        ASSERT_TRUE(WaitForExit(&status)) << "the program did not end";
+        EXPECT_EQ(status, 0);
+    }
+
     bool WaitForExit(int* status)
     {
         if (!program.waitForFinished(30000))
@@ -175,7 +303,9 @@ protected:
 
     QTemporaryDir folder;
     QString shots;
+    int shotsTaken = 0;
     QProcess server;
+    QProcess windowManager;
     QProcess program;
     QString display;
     QProcessEnvironment environment;
@@ -193,67 +323,76 @@ TEST_F(RealWindowTest, RectangleCopiedPastedPlacedAndSavedWithRealInput)
     const QString window = WaitForWindow("Varnelo - photo.png");
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
     XDoTool({"windowfocus", "--sync", window});
-    const QPoint origin = FindOnScreen(Shot("1-started"), picture);
+    const QPoint origin = FindOnScreen(Shot("started"), picture);
     ASSERT_NE(origin, QPoint(-1, -1)) << "the image is not on the screen";
 
-    // Edit > Selectors > Rectangle, then a drag around the disc.
-    MoveTo(origin + QPoint(100, 100));
-    Keys({"alt+e", "s", "r"});
+    // A rectangle round the disc, pasted lower right.
     const POINT from{22, 14};
     const POINT to{58, 50};
-    MoveTo(origin + QPoint(from.x, from.y));
-    Pause(200);
-    XDoTool({"mousedown", "1"});
-    GlideTo(origin + QPoint(from.x, from.y), origin + QPoint(to.x, to.y));
-    Shot("2-dragging");
-    XDoTool({"mouseup", "1"});
-    Shot("3-selected");
-
-    // Copy, Paste, glide to the place and click there.
-    Keys({"ctrl+c", "ctrl+v"});
     const POINT placed{140, 100};
-    GlideTo(origin + QPoint(from.x, from.y), origin + QPoint(placed.x, placed.y));
-    Shot("4-floating");
-    XDoTool({"click", "1"});
-    Shot("5-placed");
-    Keys({"ctrl+s"});
-    Shot("6-saved");
-    Keys({"alt+f", "x"});
-    int status = 0;
-    ASSERT_TRUE(WaitForExit(&status)) << "the program did not end";
-    EXPECT_EQ(status, 0);
+    CopyPasteAndSave(origin, from, to, placed);
+    ExitProgram();
+    ExpectSavedComposition(path, original, from, to, placed);
+}
 
-    // The engine's own composition of that rectangle at that place.
-    CRectangleSelector selector;
-    selector.OnLButtonDown(from);
-    selector.OnLButtonUp(to);
-    CBlendSolver solver;
-    CImageBuffer expected;
-    ASSERT_TRUE(ComposeSelection(&selector, original, original, BLEND_SEAMLESS, placed, &solver, &expected));
+// A photo larger than the screen, with a window manager that maximises the
+// main window: the window stays maximised and on the screen as the photo
+// opens, as a small image opens beside it and as the two are tiled, and a
+// paste into the photo is saved as the engine composes it.
+TEST_F(RealWindowTest, PhotoLargerThanTheScreenKeepsTheMainWindowOnItThroughTileAndAPaste)
+{
+    if (QStandardPaths::findExecutable("openbox").isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty())
+        GTEST_SKIP() << "openbox and xwininfo are needed (scripts/install-deps.sh installs them)";
+    const QImage picture = MakePicture(4000, 3000);
+    const QString path = folder.filePath("photo.png");
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    // Its colours inverted, so that its corner is not taken for the photo's.
+    QImage smallPicture = MakePicture(300, 200);
+    smallPicture.invertPixels();
+    const QString small = folder.filePath("small.png");
+    ASSERT_TRUE(smallPicture.save(small, "PNG"));
+    CImageBuffer original;
+    ASSERT_TRUE(original.Load(QFile::encodeName(path).constData()));
 
-    CImageBuffer saved;
-    ASSERT_TRUE(saved.Load(QFile::encodeName(path).constData()));
-    ASSERT_EQ(saved.m_image.GetWidth(), picture.width());
-    ASSERT_EQ(saved.m_image.GetHeight(), picture.height());
-    const QRect footprint(placed.x - solver.m_nWidth / 2, placed.y - solver.m_nHeight / 2, solver.m_nWidth,
-                          solver.m_nHeight);
-    int outsideChanged = 0;
-    int insideWrong = 0;
-    int insideChanged = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const QColor pixel = PixelOf(saved, x, y);
-            if (!footprint.contains(x, y)) {
-                outsideChanged += pixel != PixelOf(original, x, y);
-                continue;
-            }
-            insideWrong += pixel != PixelOf(expected, x, y);
-            insideChanged += pixel != PixelOf(original, x, y);
-        }
-    }
-    EXPECT_EQ(outsideChanged, 0);
-    EXPECT_EQ(insideWrong, 0);
-    EXPECT_GT(insideChanged, 0) << "the paste left a mark";
+    StartWindowManager();
+    StartProgram({path});
+    const QString window = WaitForWindow("Varnelo - photo.png");
+    ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
+    const QRect screen(0, 0, 1024, 700);
+    const auto expectMaximisedOnTheScreen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QElapsedTimer timer;
+        timer.start();
+        while (!IsMaximised(window) && timer.elapsed() < 10000)
+            Pause(100);
+        EXPECT_TRUE(IsMaximised(window));
+        const QRect frame = FrameOnScreen(window);
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                            << frame.height();
+    };
+    expectMaximisedOnTheScreen("started with the photo");
+    XDoTool({"windowfocus", "--sync", window});
+    Shot("photo");
+
+    Keys({"ctrl+o"});
+    XDoTool({"type", "--delay", "20", small});
+    Keys({"Return"});
+    ASSERT_FALSE(WaitForWindow("Varnelo - small.png").isEmpty()) << "the small image did not open";
+    expectMaximisedOnTheScreen("a small image opened beside the photo");
+    Shot("photo-and-small");
+    Keys({"alt+v", "w", "t"});
+    expectMaximisedOnTheScreen("tiled");
+
+    const QPoint origin = FindOnScreen(Shot("tiled"), picture);
+    ASSERT_NE(origin, QPoint(-1, -1)) << "the photo is not on the screen";
+    XDoTool({"mousemove", QString::number(origin.x() + 200), QString::number(origin.y() + 200), "click", "1"});
+    const POINT from{22, 14};
+    const POINT to{58, 50};
+    const POINT placed{300, 220};
+    CopyPasteAndSave(origin, from, to, placed);
+    expectMaximisedOnTheScreen("pasted and saved");
+    ExitProgram();
+    ExpectSavedComposition(path, original, from, to, placed);
 }
 
 TEST_F(RealWindowTest, ImageThatCannotBeOpenedEndsTheProgramWithAFailure)

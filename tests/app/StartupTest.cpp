@@ -99,6 +99,47 @@ TEST_F(StartupTest, CommandLineOpensTheFirstImageNamedOrNothing)
     }
 }
 
+// A photo larger than the screen takes no say in the main window's size:
+// the window stays maximised on the screen, the photo's window stays inside
+// the MDI area with the photo cut at the right and bottom, and tiling and
+// cascading it with a small image keep all of that.
+TEST_F(StartupTest, PhotoLargerThanTheScreenLeavesTheMainWindowMaximisedOnIt)
+{
+    const QString photo = folder.filePath("photo.png");
+    ASSERT_TRUE(PatternImage(1400, 1000, 2).save(photo, "PNG"));
+    ASSERT_TRUE(Start({photo}));
+    CMDIFrameWnd* frame = MainWindow();
+    const QRect screen = frame->screen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1400);
+    ASSERT_LT(screen.height(), 1000);
+    const QRect maximised = frame->frameGeometry();
+    const auto expectOnTheScreen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(frame->isMaximized());
+        EXPECT_EQ(frame->frameGeometry(), maximised);
+        EXPECT_TRUE(screen.contains(frame->frameGeometry()));
+        EXPECT_LE(frame->minimumSize().width(), screen.width());
+        EXPECT_LE(frame->minimumSize().height(), screen.height());
+        const QRect area = frame->MDIClient()->viewport()->rect();
+        for (const CMDIChildWnd* child : frame->GetChildFrames())
+            EXPECT_TRUE(area.contains(child->geometry())) << child->windowTitle().toStdString();
+    };
+    expectOnTheScreen("started with the photo");
+    EXPECT_EQ(frame->MDIGetActive()->size(), frame->MDIClient()->viewport()->size())
+        << "the photo's window grew with the area as the main window was maximised";
+    const CView* view = frame->MDIGetActive()->GetActiveView();
+    EXPECT_LT(view->width(), 1400);
+    EXPECT_LT(view->height(), 1000);
+
+    ASSERT_TRUE(app->OpenDocumentFile(MakeImage("small.png")));
+    expectOnTheScreen("a small image opened beside it");
+    ASSERT_TRUE(frame->ExecuteCommand(ID_WINDOW_TILE_HORZ));
+    expectOnTheScreen("tiled");
+    ASSERT_TRUE(frame->ExecuteCommand(ID_WINDOW_CASCADE));
+    expectOnTheScreen("cascaded");
+}
+
 TEST_F(StartupTest, ImageThatCannotBeOpenedEndsTheStartAfterTheDocumentsMessage)
 {
     const QString notAnImage = folder.filePath("notes.png");

@@ -1,12 +1,58 @@
 #include "ViewFixture.h"
 
+#include "CBitmap.h"
+#include "CDC.h"
 #include "CPointListSelector.h"
 #include "CRectangleSelector.h"
 #include "InjectedSolveFailure.h"
 
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <functional>
+
 using namespace viewtest;
 
 namespace {
+
+// The whole view as a repaint of all of it shows it, composed afresh from
+// the document's image, the view's selection and the floating paste in the
+// order the view draws them: what the view must be showing after any change.
+QImage FullRepaint(CVarneloView* view)
+{
+    CBitmap bitmap;
+    EXPECT_TRUE(bitmap.CreateBitmap(view->width(), view->height()));
+    CDC dc;
+    dc.SelectObject(&bitmap);
+    const QColor background = view->palette().color(QPalette::Dark);
+    dc.FillSolidRect(0, 0, view->width(), view->height(), RGB(background.red(), background.green(), background.blue()));
+    view->GetDocument()->m_current.Draw(&dc);
+    if (view->m_pSelector && !view->m_pSelector->m_bEmpty)
+        view->m_pSelector->Draw(&dc);
+    if (g_pasteLayer.m_bArmed)
+        g_pasteLayer.Draw(&dc);
+    return QImage(reinterpret_cast<const uchar*>(bitmap.Bits()), bitmap.Width(), bitmap.Height(),
+                  bitmap.Width() * 4, QImage::Format_RGB32)
+        .copy();
+}
+
+// Counts the paints that reach the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 // The dotted outline inverts the pixels under its dots: along an edge of a
 // selection at least one pixel in every few differs from the image.
@@ -47,6 +93,28 @@ protected:
         ASSERT_TRUE(g_pasteLayer.m_bArmed);
     }
 
+    // Runs each step and then compares what every view shows with a full
+    // repaint of it, pixel for pixel.
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    static std::function<void()> MoveStep(CVarneloView* view, int x, int y)
+    {
+        return [view, x, y] { Move(view, x, y); };
+    }
+
+    void ExpectShownAsAFullRepaintAfterEach(std::initializer_list<Step> steps,
+                                             std::initializer_list<CVarneloView*> views)
+    {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.act();
+            for (CVarneloView* view : views)
+                EXPECT_EQ(Shown(view), FullRepaint(view)) << view->GetDocument()->GetTitle().toStdString();
+        }
+    }
+
     CVarneloDoc* source = nullptr;
     CVarneloView* sourceView = nullptr;
 };
@@ -84,8 +152,10 @@ TEST_F(ViewTest, ImageIsDrawnUnscaledAtTheOriginWithAPlainBackgroundBeyondIt)
         EXPECT_EQ(shown.pixel(outside), background) << outside.x() << "," << outside.y();
 
     // A client area smaller than the image cuts it at the right and bottom.
-    ViewOf(source)->GetParentFrame()->SetClientSize(30, 20);
-    EXPECT_EQ(Shown(sourceView), image.copy(0, 0, 30, 20));
+    const CVarneloDoc* large = Open(MakePatternFile("large.png", 400, 300, 5));
+    ViewOf(large)->GetParentFrame()->SetClientSize(250, 150);
+    ASSERT_EQ(ViewOf(large)->size(), QSize(250, 150));
+    EXPECT_EQ(Shown(ViewOf(large)), ToQImage(large->m_current).copy(0, 0, 250, 150));
 }
 
 TEST_F(ViewTest, SelectionOutlineIsDrawnWhileDraggingAndAfterTheRelease)
@@ -389,4 +459,125 @@ TEST_F(ViewTest, QtOnlyMouseEventsDoNotReachTheSelector)
     Idle();
     const std::size_t points = polygon->m_points.size();
     EXPECT_EQ(points, 3u) << "first vertex, one vertex from the double click, the rubber band";
+}
+
+// A change repaints only what it touched; whatever it missed would show an
+// old outline or an old image beside the new ones.
+TEST_F(ViewTest, ShownEqualsAFullRepaintAsSelectionsAreDrawn)
+{
+    CVarneloDoc* canvas = Open(MakePatternFile("canvas.png", 240, 160, 6));
+    CVarneloView* view = ViewOf(canvas);
+    const auto choose = [this](UINT selector) { return [this, selector] { Command(selector); }; };
+    const auto move = [view](int x, int y) { return MoveStep(view, x, y); };
+    const auto press = [view](int x, int y, Qt::MouseButton button = Qt::LeftButton) {
+        return [view, x, y, button] { Press(view, x, y, button); };
+    };
+    const auto release = [view](int x, int y) { return [view, x, y] { Release(view, x, y); }; };
+    ExpectShownAsAFullRepaintAfterEach({
+        {"rectangle chosen", choose(ID_SELECTOR_RECTANGLE)},
+        {"pressed", [&] { Move(view, 30, 20); Press(view, 30, 20); }},
+        {"band grown", move(180, 120)},
+        {"band moved by one pixel", move(181, 121)},
+        {"band shrunk", move(60, 45)},
+        {"band straight up across its starting row", move(60, 10)},
+        {"band turned over the start, up and to the left", move(5, 4)},
+        {"band to the image's far corner", move(239, 159)},
+        {"released", release(200, 140)},
+        {"rectangle chosen afresh", choose(ID_SELECTOR_RECTANGLE)},
+        {"polygon chosen", choose(ID_SELECTOR_POLYGON)},
+        {"first vertex", [&] { Move(view, 20, 20); Click(view, 20, 20); }},
+        {"rubber band", move(200, 30)},
+        {"second vertex", [&] { Click(view, 200, 30); }},
+        {"rubber band crossing the first edge", move(100, 5)},
+        {"third vertex", [&] { Move(view, 150, 150); Click(view, 150, 150); }},
+        {"rubber band long and steep", move(10, 155)},
+        {"closed", press(10, 155, Qt::RightButton)},
+        {"free area chosen", choose(ID_SELECTOR_FREE)},
+        {"stroke begun", [&] { Move(view, 50, 50); Press(view, 50, 50); }},
+        {"stroke", [&] {
+             for (int k = 1; k <= 12; ++k)
+                 Move(view, 50 + 12 * k, 50 + (k % 3) * 25);
+         }},
+        {"stroke closed", release(190, 100)},
+    }, {view});
+}
+
+TEST_F(ViewTest, ShownEqualsAFullRepaintInEveryViewAsAPreviewFloatsIsPlacedAndUndone)
+{
+    CopyRectangle();
+    CVarneloDoc* target = Open(MakePatternFile("target.png", 240, 160, 4));
+    CVarneloView* targetView = ViewOf(target);
+    targetView->GetParentFrame()->SetClientSize(300, 200);
+    const QImage before = ToQImage(target->m_current);
+    Command(ID_PREVIEW_ENABLE);
+    PasteInto(target);
+    const auto move = [targetView](int x, int y) { return MoveStep(targetView, x, y); };
+    ExpectShownAsAFullRepaintAfterEach({
+        {"first move", move(60, 50)},
+        {"across the image", move(150, 90)},
+        {"by one pixel", move(151, 90)},
+        {"partly off the image, outline only", move(236, 90)},
+        {"off the image", move(280, 185)},
+        {"back over the image", move(100, 100)},
+        {"over the source's view", [&] { Move(sourceView, 30, 20); }},
+        {"preview off", [&] { Command(ID_PREVIEW_DISABLE); }},
+        {"preview on again, back in the target", [&] {
+             Command(ID_PREVIEW_ENABLE);
+             Move(targetView, 100, 100);
+         }},
+        {"placed", [&] { Click(targetView, 100, 100); }},
+    }, {targetView, sourceView});
+    ASSERT_NE(ToQImage(target->m_current), before);
+    EXPECT_EQ(ShownImage(target), ToQImage(target->m_current));
+
+    ExpectShownAsAFullRepaintAfterEach({{"undone", [&] { Command(ID_EDIT_UNDO); }}}, {targetView, sourceView});
+    EXPECT_EQ(ToQImage(target->m_current), before);
+    EXPECT_EQ(ShownImage(target), before);
+}
+
+TEST_F(ViewTest, NoImageViewRepaintsForMovesOverTheToolbarAMenuOrAnotherWindow)
+{
+    CVarneloDoc* other = Open(MakePatternFile("other.png", 50, 50, 3));
+    CopyRectangle();  // makes the source the active view, with a selection
+    PaintCounter counter{sourceView, ViewOf(other)};
+    QToolBar* toolbar = &frame->m_wndToolBar;
+    for (int x = 10; x < toolbar->width(); x += 15)
+        Move(toolbar, x, toolbar->height() / 2);
+    EXPECT_EQ(counter.paints, 0) << "over the toolbar";
+
+    QMenu* edit = nullptr;
+    for (QAction* action : frame->menuBar()->actions()) {
+        if (action->text() == "&Edit")
+            edit = action->menu();
+    }
+    ASSERT_TRUE(edit);
+    // Opening a menu may repaint what loses the activation; moving over it may not.
+    edit->popup(frame->mapToGlobal(QPoint(0, 0)));
+    Idle();
+    counter.paints = 0;
+    for (int y = 5; y < edit->height(); y += 10)
+        Move(edit, 10, y);
+    EXPECT_EQ(counter.paints, 0) << "over a menu";
+    edit->hide();
+    Idle();
+
+    counter.paints = 0;
+    for (int x = 5; x < 45; x += 10)
+        Move(ViewOf(other), x, x);
+    EXPECT_EQ(counter.paints, 0) << "over another document's window";
+}
+
+TEST_F(ViewTest, ClosingTheDocumentAPasteFloatsOverTakesThePasteOffEveryWindow)
+{
+    CopyRectangle();
+    const CVarneloDoc* other = Open(MakePatternFile("other.png", 50, 50, 3));
+    CVarneloDoc* target = Open(MakePatternFile("target.png", 50, 50, 4));
+    PasteInto(target);
+    Move(ViewOf(target), 30, 20);
+    ASSERT_NE(ShownImage(source), ToQImage(source->m_current)) << "the floating outline shows over the source too";
+    // Closed while another window is active, so nothing else repaints the source's.
+    Activate(other);
+    target->OnCloseDocument();
+    EXPECT_FALSE(g_pasteLayer.m_bArmed);
+    EXPECT_EQ(Shown(sourceView), FullRepaint(sourceView));
 }

@@ -2,12 +2,14 @@
 #include "CBrush.h"
 #include "CDC.h"
 #include "CPen.h"
+#include "CxImage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@ protected:
     void Open(int width, int height, COLORREF paper = kWhite)
     {
         ASSERT_TRUE(m_bitmap.CreateBitmap(width, height));
+        m_dc.DeleteDC();
         m_dc.SelectObject(&m_bitmap);
         m_dc.FillSolidRect(0, 0, width, height, paper);
         m_paper = paper;
@@ -428,6 +431,11 @@ TEST_F(Canvas, FarAwayCoordinatesNeverOverflowOrWriteOutside)
             m_dc.FillSolidRect(f[0].x, f[0].y, INT_MAX, INT_MAX, kRed);
             m_dc.SetPixel(f[0].x, f[0].y, kRed);
             m_dc.BitBlt(f[0].x, f[0].y, INT_MAX, INT_MAX, &m_dc, f[1].x, f[1].y, SRCCOPY);
+            m_dc.IntersectClipRect(f[0].x, f[0].y, f[1].x, f[1].y);
+            RECT box;
+            m_dc.GetClipBox(&box);
+            m_dc.Polyline(f, 2);
+            m_dc.BitBlt(f[0].x, f[0].y, INT_MAX, INT_MAX, &m_dc, f[1].x, f[1].y, SRCCOPY);
         }
     }
 }
@@ -554,6 +562,123 @@ TEST_F(Canvas, BitBltWithinOneSurfaceCopiesOverlappingRowsIntact)
     m_dc.BitBlt(0, 0, 3, 3, &m_dc, 0, 1, SRCCOPY);
     for (int y = 0; y < 3; ++y)
         EXPECT_EQ(m_dc.GetPixel(1, y), RGB(0, 0, BYTE(y + 1))) << y;
+}
+
+// A clip box keeps every primitive to the pixels it would have drawn there
+// without one: inside the box the surface is what it is without the clip,
+// outside it is untouched, for any viewport origin.
+TEST_F(Canvas, ClipBoxKeepsEveryPrimitiveToItsOwnPixelsInside)
+{
+    CBitmap patternBitmap;
+    ASSERT_TRUE(patternBitmap.CreateBitmap(12, 10));
+    CDC pattern;
+    pattern.SelectObject(&patternBitmap);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+            pattern.SetPixel(x, y, RGB(BYTE(x * 20), BYTE(y * 25), 7));
+    CxImage image;
+    image.Create(7, 6, 24);
+    image.AlphaCreate();
+    for (long y = 0; y < 6; ++y)
+        for (long x = 0; x < 7; ++x)
+            image.SetPixelColor(x, y, RGB(BYTE(x * 30), 99, BYTE(y * 40)));
+    image.AlphaSet(3, 2, 0);
+    CBrush red(kRed);
+    CPen dots;
+
+    struct Case {
+        const char* what;
+        std::function<void(CDC&)> draw;
+    };
+    const Case cases[] = {
+        {"dotted XOR polyline, a long segment far beside the box included",
+         [&](CDC& dc) {
+             SelectDottedXor(dc, dots);
+             const POINT line[] = {{-40, 1}, {11, 9}, {0, 4}, {5, -30}, {900, -29}};
+             dc.Polyline(line, 5);
+         }},
+        {"filled rectangle",
+         [&](CDC& dc) {
+             dc.SelectObject(&red);
+             dc.Rectangle(1, 1, 8, 9);
+         }},
+        {"filled polygon",
+         [&](CDC& dc) {
+             dc.SelectObject(&red);
+             const POINT shape[] = {{0, 0}, {11, 3}, {2, 9}};
+             dc.Polygon(shape, 3);
+         }},
+        {"solid fill", [](CDC& dc) { dc.FillSolidRect(2, 3, 20, 2, kBlack); }},
+        {"pixels",
+         [](CDC& dc) {
+             for (int k = 0; k < 10; ++k)
+                 dc.SetPixel(k, k, kBlack);
+         }},
+        {"line from the current position",
+         [](CDC& dc) {
+             dc.MoveTo(11, 0);
+             dc.LineTo(0, 8);
+         }},
+        {"block copy", [&](CDC& dc) { dc.BitBlt(-1, 1, 12, 10, &pattern, 0, 0, SRCCOPY); }},
+        {"image with a transparent pixel", [&](CDC& dc) { image.Draw(&dc, 2, 1, -1, -1, nullptr); }},
+    };
+    const RECT box{3, 2, 9, 7};  // device pixels
+    for (const POINT origin : {POINT{0, 0}, POINT{-2, 1}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Open(12, 10);
+            m_dc.SetViewportOrg(origin.x, origin.y);
+            c.draw(m_dc);
+            const std::vector<std::uint32_t> unclipped = Pixels();
+
+            Open(12, 10);
+            const int saved = m_dc.SaveDC();
+            m_dc.SetViewportOrg(origin.x, origin.y);
+            m_dc.IntersectClipRect(box.left - origin.x, box.top - origin.y, box.right - origin.x,
+                                   box.bottom - origin.y);
+            c.draw(m_dc);
+            m_dc.RestoreDC(saved);
+            const std::vector<std::uint32_t> clipped = Pixels();
+            for (int y = 0; y < 10; ++y) {
+                for (int x = 0; x < 12; ++x) {
+                    const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
+                    const std::uint32_t expected = inside ? unclipped[std::size_t(y * 12 + x)] : 0x00FFFFFFu;
+                    EXPECT_EQ(clipped[std::size_t(y * 12 + x)], expected) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Canvas, ClipBoxesNarrowInLogicalCoordinatesUntilRestored)
+{
+    Open(10, 8);
+    RECT box;
+    EXPECT_EQ(m_dc.GetClipBox(&box), SIMPLEREGION);
+    EXPECT_EQ(box, (RECT{0, 0, 10, 8})) << "the whole bitmap without a clip box";
+
+    const int saved = m_dc.SaveDC();
+    m_dc.SetViewportOrg(2, 1);
+    EXPECT_EQ(m_dc.IntersectClipRect(6, 5, 1, 0), SIMPLEREGION) << "corners in either order";
+    m_dc.SetViewportOrg(0, 0);
+    EXPECT_EQ(m_dc.GetClipBox(&box), SIMPLEREGION);
+    EXPECT_EQ(box, (RECT{3, 1, 8, 6}));
+    EXPECT_EQ(m_dc.IntersectClipRect(5, -4, 40, 3), SIMPLEREGION);
+    m_dc.GetClipBox(&box);
+    EXPECT_EQ(box, (RECT{5, 1, 8, 3}));
+    m_dc.SetViewportOrg(-5, 0);
+    m_dc.GetClipBox(&box);
+    EXPECT_EQ(box, (RECT{10, 1, 13, 3})) << "read back in logical coordinates";
+    EXPECT_EQ(m_dc.IntersectClipRect(0, 0, 9, 9), NULLREGION);
+    EXPECT_EQ(m_dc.GetClipBox(&box), NULLREGION);
+    m_dc.FillSolidRect(-100, -100, 200, 200, kBlack);
+    EXPECT_EQ(Art(kBlack).find('#'), std::string::npos) << "an empty clip box draws nothing";
+
+    m_dc.RestoreDC(saved);
+    EXPECT_EQ(m_dc.GetClipBox(&box), SIMPLEREGION);
+    EXPECT_EQ(box, (RECT{0, 0, 10, 8}));
+    CDC bare;
+    EXPECT_EQ(bare.GetClipBox(&box), NULLREGION) << "nothing to draw on without a bitmap";
 }
 
 }  // namespace
