@@ -39,11 +39,10 @@ const char kSaveFailed[] = "An error occurred! Failed to save image!";
 // the background.
 constexpr int kFrameAllowance = 10;
 
-// Below this many unknowns (a region of about 64 by 64 pixels) a Seamless or
-// Engrave compose, factorisation included, ends within a few frames and a
-// flashing cursor would only distract; above it the first compose after a
-// Copy can hold the program for a good part of a second.
-constexpr int kSlowComposeUnknowns = 4096;
+// A compose expected to take longer than this shows that the program is
+// busy; a shorter one ends before a flashing cursor could help.
+constexpr double kNoticeableSeconds = 0.1;
+const char kBlending[] = "Blending the pasted region...";
 
 struct SaveFormat {
     const char* extensions[2];  // accepted as they stand, in any case
@@ -77,9 +76,33 @@ bool Accepts(const SaveFormat& format, const QString& extension)
 // mode keeps the program busy long enough to show it.
 bool ComposeTakesLong()
 {
-    return g_pasteLayer.m_nMode != BLEND_NORMAL && g_pasteLayer.HasRegion()
-        && g_pasteLayer.m_pSolver->m_nUnknowns >= kSlowComposeUnknowns;
+    return g_pasteLayer.HasRegion()
+        && g_pasteLayer.m_pSolver->ExpectedComposeSeconds(g_pasteLayer.m_nMode) > kNoticeableSeconds;
 }
+
+// While a long compose holds the program: the wait cursor, and the status
+// bar saying what it waits for.
+class BlendingNotice {
+public:
+    explicit BlendingNotice(bool shown)
+        : m_cursor(shown)
+        , m_mainFrame(shown ? AfxGetMainWnd() : nullptr)
+    {
+        if (m_mainFrame)
+            m_mainFrame->SetMessageText(kBlending);
+    }
+    ~BlendingNotice()
+    {
+        if (m_mainFrame)
+            m_mainFrame->SetMessageText(QString());
+    }
+    BlendingNotice(const BlendingNotice&) = delete;
+    BlendingNotice& operator=(const BlendingNotice&) = delete;
+
+private:
+    CWaitCursor m_cursor;   // first, so the cursor changes with the message's repaint
+    CMDIFrameWnd* m_mainFrame;
+};
 
 int TitleBarHeight(const CMDIChildWnd* frame)
 {
@@ -238,7 +261,7 @@ void CVarneloView::OnLButtonDown(POINT point)
     PointPasteLayerHere();
     bool placed = false;
     {
-        CWaitCursor busy(ComposeTakesLong());
+        BlendingNotice busy(ComposeTakesLong());
         // Placed or not, the centre is now at the click.
         ChangeFloatingPaste([&] {
             placed = g_pasteLayer.PlaceAt(point);
@@ -268,7 +291,7 @@ void CVarneloView::OnMouseMove(POINT point)
     if (!g_pasteLayer.m_bArmed)
         return;
     PointPasteLayerHere();
-    CWaitCursor busy(g_pasteLayer.m_bPreview && ComposeTakesLong());
+    BlendingNotice busy(g_pasteLayer.m_bPreview && ComposeTakesLong());
     ChangeFloatingPaste([&] { return g_pasteLayer.MoveTo(point); });
 }
 

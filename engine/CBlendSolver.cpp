@@ -6,6 +6,7 @@
 #include "CWorkerTeam.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -78,6 +79,10 @@ constexpr int kUnknownsPerThread = 4096;
 // Columns of the grid handled together when a solution becomes pixels: their
 // planes' cache lines stay at hand while the rows are walked.
 constexpr int kColumnsPerTile = 64;
+
+// The pace of a region's first blended compose, the set-up included: a
+// second per three million unknowns, about what a machine of two cores takes.
+constexpr double kFirstBlendSecondsPerUnknown = 3.3e-7;
 
 int ThreadsFor(int unknowns)
 {
@@ -346,6 +351,7 @@ bool CBlendSolver::PrepareComposition(CWorkerTeam& team)
 
 void CBlendSolver::ReleaseComposition()
 {
+    m_lastBlendSeconds = -1.0;
     m_interior = {};
     m_poisson.Release();
     m_rhs = {};
@@ -372,6 +378,7 @@ bool CBlendSolver::Compose(CLayerImage* layer, BlendMode mode, const CImageBuffe
 bool CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CImageBuffer* target,
                                   const POINT& pos)
 {
+    const auto start = std::chrono::steady_clock::now();
     const bool blendable = mode != BLEND_NORMAL && m_bComposable && GridMatchesSize()
                            && FootprintInside(target, pos);
     CWorkerTeam team(blendable ? ThreadsFor(m_nUnknowns) : 1);
@@ -382,7 +389,18 @@ bool CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CIma
         WriteSolution(layer, team);
     else
         MakeTransparent(layer);   // never pixels from an unfilled solution
+    if (solved)
+        m_lastBlendSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return solved;
+}
+
+double CBlendSolver::ExpectedComposeSeconds(BlendMode mode) const
+{
+    if (mode == BLEND_NORMAL)
+        return 0.0;   // the region's pixels, copied
+    if (m_lastBlendSeconds >= 0.0)
+        return m_lastBlendSeconds;
+    return kFirstBlendSecondsPerUnknown * m_nUnknowns;
 }
 
 BYTE CBlendSolver::ToChannel(double value)

@@ -62,6 +62,10 @@ public:
     // Solves by the factorisation alone, as a reference for the iterative
     // path (tests and benchmarks).
     void UseDirectSolverOnly(bool only) { m_bDirectOnly = only; }
+    // How long a compose of the current region in this mode is likely to
+    // take, in seconds: as long as the region's last blended compose, or
+    // before there was one, what its size makes likely.
+    double ExpectedComposeSeconds(BlendMode mode) const;
     bool DrawOutline(CDC* pDC, int x, int y) const;
 
     // A solved channel value as a pixel byte: rounded half up, clamped to
@@ -135,6 +139,8 @@ private:
     // Where the last good solution is: the direct path's planes or the
     // iterative solver's, which are in grid layout.
     bool m_bSolvedDirectly = false;
+    // The time the region's last blended compose took; negative before one.
+    double m_lastBlendSeconds = -1.0;
     // The layer last composed from the current region (compared, never
     // dereferenced): Normal reuses only a layer built from this region.
     const CLayerImage* m_pLayerOfRegion = nullptr;

@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QStatusBar>
 
 #include <algorithm>
 
@@ -344,6 +345,18 @@ QWidget* CMDIFrameWnd::GetControlBar(UINT id) const
 {
     const auto found = m_bars.find(id);
     return found == m_bars.end() ? nullptr : found->second.first;
+}
+
+void CMDIFrameWnd::SetMessageText(const QString& text)
+{
+    auto* bar = qobject_cast<QStatusBar*>(GetControlBar(AFX_IDW_STATUS_BAR));
+    if (!bar)
+        return;
+    if (text.isEmpty())
+        bar->clearMessage();
+    else
+        bar->showMessage(text);
+    bar->repaint();   // now: the event loop will not run before the work is done
 }
 
 void CMDIFrameWnd::ToggleBar(UINT id)

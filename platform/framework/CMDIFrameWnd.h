@@ -57,6 +57,9 @@ public:
     void OnUpdateFrameTitle();
     void RegisterBar(UINT id, QWidget* bar, CControlBar* updater);
     QWidget* GetControlBar(UINT id) const;
+    // Shows text in the status bar's message pane at once, for work about to
+    // hold the program; an empty text brings the idle message back.
+    void SetMessageText(const QString& text);
     UINT GetMenuResource() const { return m_nMenuShown; }
 
     void OnViewToolbar();

@@ -6,7 +6,9 @@
 #include "CRectangleSelector.h"
 #include "InjectedSolveFailure.h"
 
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include <functional>
@@ -372,6 +374,58 @@ TEST_F(ViewTest, PlacementThatCannotBeBlendedIsReportedAndChangesNothing)
     EXPECT_FALSE(g_pasteLayer.m_bArmed) << "placed once the blend succeeds";
     EXPECT_TRUE(source->IsModified());
     EXPECT_EQ(ToQImage(source->m_backup), image);
+}
+
+// A compose that will hold the program shows the wait cursor and says so
+// in the status bar, and both go when it is done; a quick one shows neither.
+TEST_F(ViewTest, ALongBlendShowsTheWaitCursorAndSaysWhyInTheStatusBar)
+{
+    auto* bar = qobject_cast<QStatusBar*>(frame->GetControlBar(AFX_IDW_STATUS_BAR));
+    ASSERT_TRUE(bar);
+    struct Shown {
+        QString message;
+        bool waitCursor;
+    };
+    std::vector<Shown> shown;
+    QObject::connect(bar, &QStatusBar::messageChanged, [&](const QString& message) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        shown.push_back({message, cursor && cursor->shape() == Qt::WaitCursor});
+    });
+    CVarneloDoc* photo = Open(MakePatternFile("photo.png", 660, 580, 2));
+    CVarneloView* photoView = ViewOf(photo);
+
+    const struct {
+        const char* what;
+        QPoint corner;   // of the selection, from (2, 2)
+        bool noticed;
+    } cases[] = {
+        {"a small region", {14, 12}, false},
+        {"a region of 355,000 unknowns", {643, 563}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Copied straight from the image: the region is larger than the
+        // window the test screen has room for.
+        CRectangleSelector selector;
+        selector.OnLButtonDown({2, 2});
+        selector.OnMouseMove({c.corner.x(), c.corner.y()});
+        selector.OnLButtonUp({c.corner.x(), c.corner.y()});
+        ASSERT_TRUE(selector.CopyRegion(&photo->m_current, &g_blendSolver));
+        PasteInto(photo);
+        Move(photoView, 330, 290);
+        shown.clear();
+        Click(photoView, 330, 290);
+        ASSERT_FALSE(g_pasteLayer.m_bArmed) << "placed";
+        if (c.noticed) {
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_EQ(shown[0].message, "Blending the pasted region...");
+            EXPECT_TRUE(shown[0].waitCursor);
+            EXPECT_EQ(shown[1].message, "") << "the message goes when the blend is done";
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
 
 TEST_F(ViewTest, ReleaseAndRightPressWhileArmedWithoutSelector)

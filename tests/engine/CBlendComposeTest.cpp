@@ -500,6 +500,28 @@ TEST(ComposeRegion, AnUnconvergedSolveFallsBackToTheFactorisation)
     EXPECT_TRUE(LayerAt(fallback.layer, 11, 12).opaque);
 }
 
+// The view shows that the program is busy by this estimate: before a
+// region's first blend from its size, afterwards from the time it took.
+TEST(ComposeRegion, ExpectedTimeComesFromTheSizeThenFromTheLastBlend)
+{
+    CBlendSolver solver;
+    FillRegion(solver, Rectangle(300, 200), NoiseColour);
+    const double bySize = solver.ExpectedComposeSeconds(BLEND_SEAMLESS);
+    EXPECT_GT(bySize, 0.0);
+    EXPECT_EQ(solver.ExpectedComposeSeconds(BLEND_NORMAL), 0.0) << "Normal only copies pixels";
+
+    Composition c;
+    FillImage(c.target, 300, 200, RGB(10, 20, 30));
+    ComposeCentred(solver, c, BLEND_ENGRAVE);
+    const double measured = solver.ExpectedComposeSeconds(BLEND_SEAMLESS);
+    EXPECT_GT(measured, 0.0);
+    EXPECT_NE(measured, bySize);
+
+    FillRegion(solver, Rectangle(600, 400), NoiseColour);
+    EXPECT_DOUBLE_EQ(solver.ExpectedComposeSeconds(BLEND_ENGRAVE), 4 * bySize * 598 * 398 / (4 * 298 * 198))
+        << "a new region is judged by its size again";
+}
+
 TEST(ComposeRegion, WithoutInteriorCellsEveryPixelIsTransparent)
 {
     CBlendSolver solver;
