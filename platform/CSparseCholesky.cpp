@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 // OpenBLAS's own threads and the OpenMP threads that CHOLMOD's factorisation
 // always starts spin against each other: a 256 x 256 region took seconds to
 // factor instead of a fifth of one. The region's fronts are too small for
@@ -16,6 +18,19 @@ extern "C" void openblas_set_num_threads(int threads);
 namespace {
 
 CSparseCholesky::Step g_simulatedFailure = CSparseCholesky::Step::None;
+
+// A factor of this many entries leaves the rest of the machine room to work:
+// its values, their row numbers and the supernodes' padding stay within half
+// of the physical memory. A larger one is not attempted.
+bool FitsInMemory(double entries)
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return true;   // nothing known: let the allocations decide
+    constexpr double kBytesPerEntry = 1.5 * (sizeof(double) + sizeof(int));
+    return entries * kBytesPerEntry <= 0.5 * static_cast<double>(pages) * static_cast<double>(pageSize);
+}
 
 void KeepBlasOnTheCallingThread()
 {
@@ -155,7 +170,7 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
 
     cholmod_sparse a = LowerTriangleView(n, colptr, rowind, values);
     cholmod_factor* factor = cholmod_analyze(&a, m_common);
-    if (!factor || m_common->status != CHOLMOD_OK) {
+    if (!factor || m_common->status != CHOLMOD_OK || !FitsInMemory(m_common->lnz)) {
         cholmod_free_factor(&factor, m_common);
         return false;
     }

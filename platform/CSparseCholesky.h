@@ -22,7 +22,8 @@ public:
     // Orders and factors the n x n matrix whose lower triangle is given in
     // compressed columns (colptr: n + 1 starts; rows sorted within a column).
     // The arrays are read in place, not copied, and are not needed afterwards.
-    // False when CHOLMOD reports any failure; then no factor is held.
+    // False when CHOLMOD reports any failure, or when the factor would take
+    // more than half of the machine's memory; then no factor is held.
     bool Factorise(int n, const int* colptr, const int* rowind, const double* values);
     // Solves A X = B for nrhs right-hand sides held as nrhs planes of n
     // values each. False when there is no factor or CHOLMOD fails; x is
