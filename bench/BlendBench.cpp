@@ -123,20 +123,23 @@ void BM_BuildMatrix(benchmark::State& state)
     SetCounters(state, scene);
 }
 
-// The first compose of a width x height region; `grown` is the memory the
-// process took for it on top of what it held before the copy.
+// The first compose of a width x height region. `grown_MB` is the memory
+// the process took for the copy and the compose on top of what it held
+// before the copy, measured at the first iteration: later ones reuse what
+// the earlier ones freed. Run one benchmark per process for a clean figure.
 void ComposeAfterCopy(benchmark::State& state, BlendMode mode, int width, int height)
 {
     std::unique_ptr<Scene> scene;
     std::int64_t step = 0;
-    double grown = 0;
+    double grown = -1;
     for (auto _ : state) {
         state.PauseTiming();
         scene.reset();
         scene = std::make_unique<Scene>(width, height);   // a copy: nothing of the last region is kept
         state.ResumeTiming();
         scene->Compose(mode, ++step);
-        grown = static_cast<double>(PeakResidentBytes() - scene->heldBeforeCopy);
+        if (grown < 0)
+            grown = static_cast<double>(PeakResidentBytes() - scene->heldBeforeCopy);
     }
     state.counters["grown_MB"] = grown / (1 << 20);
     SetCounters(state, *scene);

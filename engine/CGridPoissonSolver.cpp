@@ -35,8 +35,8 @@ bool CGridPoissonSolver::Prepare(int width, int height, std::vector<std::uint8_t
     m_cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     m_active = std::move(active);
     const std::size_t planes = kChannels * m_cells;
-    const bool ok = m_active.size() == m_cells && m_x.Allocate(planes) && m_r.Allocate(planes)
-                    && m_rf.Allocate(planes) && m_p.Allocate(planes)
+    const bool ok = m_active.size() == m_cells && m_x.Allocate(planes, team) && m_r.Allocate(planes, team)
+                    && m_rf.Allocate(planes, team) && m_p.Allocate(planes, team)
                     && m_spans.Find(width, height, [&](std::size_t i) { return m_active[i] != 0; })
                     && m_mg.Build(width, height, m_active.data(), team);
     if (!ok)

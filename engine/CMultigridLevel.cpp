@@ -89,24 +89,25 @@ struct CMultigridLevel::Sweep {
 // ---------------------------------------------------------------------------
 // Building
 
-bool CMultigridLevel::Allocate(int width, int height, bool finest)
+bool CMultigridLevel::Allocate(int width, int height, bool finest, CWorkerTeam& team)
 {
     m_width = width;
     m_height = height;
     m_cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     m_finest = finest;
     const std::size_t work = kChannels * m_cells;
-    if (!m_u.Allocate(work) || !m_v.Allocate(work))
+    if (!m_u.Allocate(work, team) || !m_v.Allocate(work, team))
         return false;
     return finest
-           || (m_centre.Allocate(m_cells) && m_south.Allocate(m_cells) && m_east.Allocate(m_cells)
-               && m_southEast.Allocate(m_cells) && m_northEast.Allocate(m_cells)
-               && m_inverseCentre.Allocate(m_cells) && m_f.Allocate(work));
+           || (m_centre.Allocate(m_cells, team) && m_south.Allocate(m_cells, team)
+               && m_east.Allocate(m_cells, team) && m_southEast.Allocate(m_cells, team)
+               && m_northEast.Allocate(m_cells, team) && m_inverseCentre.Allocate(m_cells, team)
+               && m_f.Allocate(work, team));
 }
 
-bool CMultigridLevel::BuildFinest(int width, int height, const std::uint8_t* active, CWorkerTeam&)
+bool CMultigridLevel::BuildFinest(int width, int height, const std::uint8_t* active, CWorkerTeam& team)
 {
-    if (!Allocate(width, height, true))
+    if (!Allocate(width, height, true, team))
         return false;
     m_mask = active;
     m_active = 0;
@@ -121,7 +122,7 @@ bool CMultigridLevel::BuildCoarse(const CMultigridLevel& fine, CWorkerTeam& team
 {
     // Coarse point (X, Y) sits on fine (2X, 2Y); the fine grid's outer ring
     // holds no active cell, and neither does the coarse grid's.
-    if (!Allocate(fine.m_width / 2 + 1, fine.m_height / 2 + 1, false))
+    if (!Allocate(fine.m_width / 2 + 1, fine.m_height / 2 + 1, false, team))
         return false;
     const std::size_t h = static_cast<std::size_t>(m_height);
     m_active = 0;
@@ -335,8 +336,9 @@ std::vector<CMultigridLevel::Chebyshev> CMultigridLevel::ChebyshevSteps() const
     return steps;
 }
 
-bool CMultigridLevel::EnsureRings(int bands)
+bool CMultigridLevel::EnsureRings(CWorkerTeam& team)
 {
+    const int bands = m_spans.Bands(team);
     if (bands == m_ringBands)
         return true;
     const std::size_t slots = static_cast<std::size_t>(bands) * kRingsPerBand * 3;
@@ -346,7 +348,7 @@ bool CMultigridLevel::EnsureRings(int bands)
         m_ringBands = 0;
         return false;
     }
-    m_ringBands = m_ringColumns.Allocate(slots * kChannels * static_cast<std::size_t>(m_height)) ? bands : 0;
+    m_ringBands = m_ringColumns.Allocate(slots * kChannels * static_cast<std::size_t>(m_height), team) ? bands : 0;
     return m_ringBands == bands;
 }
 
@@ -363,7 +365,7 @@ CMultigridLevel::Ring CMultigridLevel::BandRing(int band, int ring)
 
 bool CMultigridLevel::Descend(const float* f, CMultigridLevel* coarse, CWorkerTeam& team)
 {
-    if (!EnsureRings(m_spans.Bands(team)))
+    if (!EnsureRings(team))
         return false;
     const Sweep sweep{f ? f : m_f.data(), ChebyshevSteps()};
     m_spans.ForEachBand(team, [&](int band, int first, int end) {
@@ -377,7 +379,7 @@ bool CMultigridLevel::Descend(const float* f, CMultigridLevel* coarse, CWorkerTe
 
 bool CMultigridLevel::Ascend(const float* f, const CMultigridLevel* coarse, CWorkerTeam& team, ChannelSums* sums)
 {
-    if (!EnsureRings(m_spans.Bands(team)))
+    if (!EnsureRings(team))
         return false;
     const Sweep sweep{f ? f : m_f.data(), ChebyshevSteps()};
     std::vector<ChannelSums> bandSums;

@@ -72,7 +72,7 @@ private:
         float scale;   // weight of D^-1 times the residual
     };
 
-    bool Allocate(int width, int height, bool finest);
+    bool Allocate(int width, int height, bool finest, CWorkerTeam& team);
     bool IsActive(int x, int y) const;
     bool IsActiveAt(std::size_t i) const;
     void BoundSpectrum();
@@ -80,7 +80,7 @@ private:
     void GalerkinColumn(int X, const CMultigridLevel& fine);
     std::size_t Offset(int c) const { return static_cast<std::size_t>(c) * m_cells; }
     std::vector<Chebyshev> ChebyshevSteps() const;
-    bool EnsureRings(int bands);
+    bool EnsureRings(CWorkerTeam& team);
 
     Ring BandRing(int band, int ring);
     ColumnStencil StencilOf(int x) const;

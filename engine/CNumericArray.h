@@ -1,14 +1,20 @@
 #pragma once
 // An array of numbers for the solver's large planes, zero-filled and
-// allocated without throwing. Large arrays are mapped straight from the
-// kernel: the zero pages come for free, the first write (on whichever thread
-// makes it) pays for them, and huge pages, where the kernel grants them,
-// make that hundreds of times fewer faults.
+// allocated without throwing. Its pages are all in place when Allocate
+// returns: left to be faulted in by the first write, they would be faulted
+// by all the solver's threads at once, which then queue on the kernel's page
+// table locks. Large arrays are mapped straight from the kernel, on huge
+// pages where it grants them (hundreds of times fewer pages to put in
+// place), and the members of a worker team put a share each in place.
+
+#include "CWorkerTeam.h"
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 template <typename T>
@@ -29,16 +35,19 @@ public:
     }
 
     // count zeros; false, with nothing held, when memory runs out.
-    bool Allocate(std::size_t count)
+    bool Allocate(std::size_t count, CWorkerTeam& team)
     {
         Release();
         const std::size_t bytes = count * sizeof(T);
         if (bytes < kMappedBytes) {
-            m_data = static_cast<T*>(std::calloc(count > 0 ? count : 1, sizeof(T)));
+            m_data = static_cast<T*>(std::malloc(bytes > 0 ? bytes : 1));
+            if (m_data)
+                std::memset(m_data, 0, bytes);
         } else {
             void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (block != MAP_FAILED) {
                 madvise(block, bytes, MADV_HUGEPAGE);   // advice only: refused, ordinary pages serve
+                PutInPlace(static_cast<char*>(block), bytes, team);
                 m_data = static_cast<T*>(block);
                 m_mapped = true;
             }
@@ -74,6 +83,19 @@ public:
 
 private:
     static constexpr std::size_t kMappedBytes = std::size_t(2) << 20;
+
+    // Faults the zero pages in, a share of whole huge pages per member.
+    static void PutInPlace(char* block, std::size_t bytes, CWorkerTeam& team)
+    {
+        const std::size_t pages = (bytes + kMappedBytes - 1) / kMappedBytes;
+        const int shares = static_cast<int>(std::min<std::size_t>(pages, static_cast<std::size_t>(team.Size())));
+        team.Run(shares, [&](int share) {
+            const std::size_t first = pages * share / shares * kMappedBytes;
+            const std::size_t end = std::min(bytes, pages * (share + 1) / shares * kMappedBytes);
+            if (madvise(block + first, end - first, MADV_POPULATE_WRITE) != 0)
+                std::memset(block + first, 0, end - first);   // a kernel without it: the same, by hand
+        });
+    }
 
     T* m_data = nullptr;
     std::size_t m_size = 0;
