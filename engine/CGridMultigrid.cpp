@@ -45,14 +45,6 @@ void CGridMultigrid::Release()
     m_levels.shrink_to_fit();
 }
 
-std::size_t CGridMultigrid::Bytes() const
-{
-    std::size_t bytes = 0;
-    for (const CMultigridLevel& level : m_levels)
-        bytes += level.Bytes();
-    return bytes;
-}
-
 // Smoothing and restriction on the way down, the coarsest level solved,
 // interpolation and smoothing on the way up.
 bool CGridMultigrid::Apply(const float* r, ChannelSums& sums, CWorkerTeam& team)

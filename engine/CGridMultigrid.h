@@ -23,7 +23,8 @@ public:
     bool Build(int width, int height, const std::uint8_t* active, CWorkerTeam& team);
     void Release();
     bool Built() const { return !m_levels.empty(); }
-    std::size_t Bytes() const;
+    // Where the finest level's active cells lie.
+    const CGridSpans& Spans() const { return m_levels.front().Spans(); }
 
     // One V-cycle from a zero guess for the residuals r (kChannels planes
     // in the finest grid's layout, one after the other); Correction then

@@ -30,14 +30,12 @@ void CGridPoissonSolver::SimulateNonConvergence(bool fail)
 bool CGridPoissonSolver::Prepare(int width, int height, std::vector<std::uint8_t> active, CWorkerTeam& team)
 {
     Release();
-    m_width = width;
     m_height = height;
     m_cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     m_active = std::move(active);
     const std::size_t planes = kChannels * m_cells;
     const bool ok = m_active.size() == m_cells && m_x.Allocate(planes, team) && m_r.Allocate(planes, team)
                     && m_rf.Allocate(planes, team) && m_p.Allocate(planes, team)
-                    && m_spans.Find(width, height, [&](std::size_t i) { return m_active[i] != 0; })
                     && m_mg.Build(width, height, m_active.data(), team);
     if (!ok)
         Release();
@@ -47,21 +45,14 @@ bool CGridPoissonSolver::Prepare(int width, int height, std::vector<std::uint8_t
 void CGridPoissonSolver::Release()
 {
     m_mg.Release();
-    m_spans.Release();
     m_active = {};
     m_x.Release();
     m_r.Release();
     m_rf.Release();
     m_p.Release();
     m_hasGuess = false;
-    m_width = m_height = 0;
+    m_height = 0;
     m_cells = 0;
-}
-
-std::size_t CGridPoissonSolver::Bytes() const
-{
-    return (m_x.size() + m_r.size()) * sizeof(double) + (m_rf.size() + m_p.size()) * sizeof(float)
-           + m_active.size() + m_mg.Bytes();
 }
 
 bool CGridPoissonSolver::Solve(CWorkerTeam& team)
@@ -86,7 +77,7 @@ bool CGridPoissonSolver::Iterate(CWorkerTeam& team)
     std::fill(std::begin(m_live), std::end(m_live), true);
     const double first[kChannels] = {};
     TurnDirection(first, team);
-    for (m_iterations = 0; m_iterations <= kMaxIterations; ++m_iterations) {
+    for (int iteration = 0; iteration <= kMaxIterations; ++iteration) {
         bool any = false;
         for (int c = 0; c < kChannels; ++c) {
             m_live[c] = m_live[c] && rz.largest[c] > kTolerance;
@@ -94,7 +85,7 @@ bool CGridPoissonSolver::Iterate(CWorkerTeam& team)
         }
         if (!any)
             return true;
-        if (m_iterations == kMaxIterations)
+        if (iteration == kMaxIterations)
             break;
 
         const ChannelSums pq = MultiplyDirection(team);
@@ -119,13 +110,14 @@ bool CGridPoissonSolver::Iterate(CWorkerTeam& team)
     return false;
 }
 
-// (A p)_i for a plane that is 0 off the region, in double precision.
-double CGridPoissonSolver::Product(const float* p, std::size_t i) const
+// (A u)_i for a plane that is 0 off the region, in double precision.
+template <typename T>
+double CGridPoissonSolver::Product(const T* u, std::size_t i) const
 {
     const std::size_t h = static_cast<std::size_t>(m_height);
     if (!m_active[i])
         return 0.0;
-    return 4.0 * p[i] - static_cast<double>(p[i - 1]) - p[i + 1] - p[i - h] - p[i + h];
+    return 4.0 * u[i] - static_cast<double>(u[i - 1]) - u[i + 1] - u[i - h] - u[i + h];
 }
 
 // work(band, c, first, end) for the cells [first, end) of every column's
@@ -134,8 +126,9 @@ template <typename Work>
 void CGridPoissonSolver::ForEachSpan(CWorkerTeam& team, bool liveOnly, const Work& work) const
 {
     const std::size_t h = static_cast<std::size_t>(m_height);
-    m_spans.ForEachColumn(team, [&](int band, int x) {
-        const CGridSpans::Span span = m_spans.Column(x);
+    const CGridSpans& spans = m_mg.Spans();
+    spans.ForEachColumn(team, [&](int band, int x) {
+        const CGridSpans::Span span = spans.Column(x);
         for (int c = 0; c < kChannels; ++c) {
             if (!liveOnly || m_live[c])
                 work(band, c, x * h + span.first, x * h + span.last + 1);
@@ -146,15 +139,14 @@ void CGridPoissonSolver::ForEachSpan(CWorkerTeam& team, bool liveOnly, const Wor
 // r = b - A x (x = 0 without a guess), and its single-precision copy.
 void CGridPoissonSolver::StartResidual(CWorkerTeam& team)
 {
-    const std::size_t h = static_cast<std::size_t>(m_height);
     ForEachSpan(team, false, [&](int, int c, std::size_t first, std::size_t end) {
         const double* u = Plane(m_x, c);
         double* r = Plane(m_r, c);
         float* rf = Plane(m_rf, c);
         #pragma GCC ivdep
         for (std::size_t i = first; i < end; ++i) {
-            if (m_hasGuess && m_active[i])
-                r[i] -= 4.0 * u[i] - u[i - 1] - u[i + 1] - u[i - h] - u[i + h];
+            if (m_hasGuess)
+                r[i] -= Product(u, i);
             rf[i] = static_cast<float>(r[i]);
         }
     });
@@ -163,7 +155,7 @@ void CGridPoissonSolver::StartResidual(CWorkerTeam& team)
 // p . A p for each live channel.
 CGridPoissonSolver::ChannelSums CGridPoissonSolver::MultiplyDirection(CWorkerTeam& team)
 {
-    std::vector<ChannelSums> partial(static_cast<std::size_t>(m_spans.Bands(team)));
+    std::vector<ChannelSums> partial(static_cast<std::size_t>(m_mg.Spans().Bands(team)));
     ForEachSpan(team, true, [&](int band, int c, std::size_t first, std::size_t end) {
         const float* p = Plane(m_p, c);
         double dot = 0.0;

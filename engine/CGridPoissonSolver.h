@@ -12,7 +12,6 @@
 // the update of its residual.
 
 #include "CGridMultigrid.h"
-#include "CGridSpans.h"
 #include "CNumericArray.h"
 
 #include <cstddef>
@@ -42,9 +41,6 @@ public:
     bool Solve(CWorkerTeam& team);
     const double* Solution(int c) const { return m_x.data() + static_cast<std::size_t>(c) * m_cells; }
 
-    int LastIterations() const { return m_iterations; }
-    std::size_t Bytes() const;
-
     // Lets tests drive a caller's fallback: every solve reports that it did
     // not converge, for every instance, until set back.
     static void SimulateNonConvergence(bool fail);
@@ -61,19 +57,17 @@ private:
     ChannelSums MultiplyDirection(CWorkerTeam& team);
     void Step(const double alpha[kChannels], CWorkerTeam& team);
     void TurnDirection(const double beta[kChannels], CWorkerTeam& team);
-    double Product(const float* p, std::size_t i) const;
+    template <typename T>
+    double Product(const T* u, std::size_t i) const;
 
-    int m_width = 0;
     int m_height = 0;
     std::size_t m_cells = 0;
     std::vector<std::uint8_t> m_active;
-    CGridSpans m_spans;
-    CGridMultigrid m_mg;
+    CGridMultigrid m_mg;   // its finest level's spans bound every pass here
     // kChannels planes each: the solution and its residual, the residual as
     // the preconditioner reads it, and the search direction.
     CNumericArray<double> m_x, m_r;
     CNumericArray<float> m_rf, m_p;
     bool m_hasGuess = false;
     bool m_live[kChannels] = {};   // channels still iterating
-    int m_iterations = 0;
 };

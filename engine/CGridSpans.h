@@ -23,9 +23,6 @@ public:
     bool Find(int width, int height, const Predicate& isActive);
     void Release();
 
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-    std::size_t Cells() const { return m_cells; }   // cells inside the spans
     // Column x's span; a column beyond the grid has none.
     Span Column(int x) const { return x >= 0 && x < m_width ? m_spans[static_cast<std::size_t>(x)] : Span{}; }
 

@@ -310,15 +310,6 @@ void CMultigridLevel::FactorIfSmall()
     }
 }
 
-std::size_t CMultigridLevel::Bytes() const
-{
-    const std::size_t floats = m_centre.size() + m_south.size() + m_east.size() + m_southEast.size()
-                               + m_northEast.size() + m_inverseCentre.size() + m_f.size() + m_u.size()
-                               + m_v.size() + m_ringColumns.size();
-    return floats * sizeof(float) + m_factor.size() * sizeof(double)
-           + m_activeIndex.size() * sizeof(std::size_t);
-}
-
 // The steps of Chebyshev's iteration over [lambdaMax / kSmoothedRange, lambdaMax].
 std::vector<CMultigridLevel::Chebyshev> CMultigridLevel::ChebyshevSteps() const
 {
@@ -508,7 +499,8 @@ void CMultigridLevel::AscendBand(const Sweep& sweep, int band, int first, int en
 
 // The stencil of one column, as plain pointers indexed by row: the
 // couplings towards each of the eight neighbours and the inverse of the
-// centre. The finest level has only its mask.
+// centre. The finest level has only its mask. The kernels read it in loops
+// over rows that the compiler can vectorise.
 struct CMultigridLevel::ColumnStencil {
     const float* centre;
     const float* south;
@@ -521,6 +513,33 @@ struct CMultigridLevel::ColumnStencil {
     const float* southWest;
     const float* inverse;
     const std::uint8_t* mask;
+
+    // (A u)_y from the columns left of, at and right of the cell.
+    template <bool kFinest>
+    float Product(int y, const float* uL, const float* uM, const float* uR) const
+    {
+        if constexpr (kFinest)
+            return 4.0f * uM[y] - uM[y - 1] - uM[y + 1] - uL[y] - uR[y];
+        return centre[y] * uM[y] + south[y] * uM[y + 1] + north[y] * uM[y - 1] + east[y] * uR[y]
+               + west[y] * uL[y] + southEast[y] * uR[y + 1] + northWest[y] * uL[y - 1] + northEast[y] * uR[y - 1]
+               + southWest[y] * uL[y + 1];
+    }
+    template <bool kFinest>
+    float Inverse(int y) const
+    {
+        if constexpr (kFinest)
+            return 0.25f * static_cast<float>(mask[y]);
+        return inverse[y];
+    }
+    // Off the region the finest level's product is not 0; the coarser
+    // levels' stencils are all zeros there.
+    template <bool kFinest>
+    float OnRegion(int y) const
+    {
+        if constexpr (kFinest)
+            return static_cast<float>(mask[y]);
+        return 1.0f;
+    }
 };
 
 CMultigridLevel::ColumnStencil CMultigridLevel::StencilOf(int x) const
@@ -539,54 +558,14 @@ CMultigridLevel::ColumnStencil CMultigridLevel::StencilOf(int x) const
 
 namespace {
 
-// The kernels, as plain loops over rows that the compiler can vectorise.
-// (A u)_y and D^-1_y from the columns left of, at and right of the cell.
-template <bool kFinest>
-struct Stencil {
-    const float* __restrict centre;
-    const float* __restrict south;
-    const float* __restrict north;
-    const float* __restrict east;
-    const float* __restrict west;
-    const float* __restrict southEast;
-    const float* __restrict northWest;
-    const float* __restrict northEast;
-    const float* __restrict southWest;
-    const float* __restrict inverse;
-    const std::uint8_t* __restrict mask;
-
-    float Product(int y, const float* __restrict uL, const float* __restrict uM, const float* __restrict uR) const
-    {
-        if constexpr (kFinest)
-            return 4.0f * uM[y] - uM[y - 1] - uM[y + 1] - uL[y] - uR[y];
-        return centre[y] * uM[y] + south[y] * uM[y + 1] + north[y] * uM[y - 1] + east[y] * uR[y]
-               + west[y] * uL[y] + southEast[y] * uR[y + 1] + northWest[y] * uL[y - 1] + northEast[y] * uR[y - 1]
-               + southWest[y] * uL[y + 1];
-    }
-    float Inverse(int y) const
-    {
-        if constexpr (kFinest)
-            return 0.25f * static_cast<float>(mask[y]);
-        return inverse[y];
-    }
-    // Off the region the finest level's product is not 0; the coarser
-    // levels' stencils are all zeros there.
-    float OnRegion(int y) const
-    {
-        if constexpr (kFinest)
-            return static_cast<float>(mask[y]);
-        return 1.0f;
-    }
-};
-
-template <bool kFinest, bool kHasDirection, bool kKeepsDirection>
-void SmoothCells(const Stencil<kFinest>& a, int first, int last, const float* __restrict f,
-                 const float* __restrict uL, const float* __restrict uM, const float* __restrict uR,
-                 const float* __restrict d, float keep, float scale, float* __restrict u, float* __restrict dOut)
+template <bool kFinest, bool kHasDirection, bool kKeepsDirection, typename Stencil>
+void SmoothCells(const Stencil& a, int first, int last, const float* __restrict f, const float* __restrict uL,
+                 const float* __restrict uM, const float* __restrict uR, const float* __restrict d, float keep,
+                 float scale, float* __restrict u, float* __restrict dOut)
 {
     #pragma GCC ivdep
     for (int y = first; y <= last; ++y) {
-        float change = scale * a.Inverse(y) * (f[y] - a.Product(y, uL, uM, uR));
+        float change = scale * a.template Inverse<kFinest>(y) * (f[y] - a.template Product<kFinest>(y, uL, uM, uR));
         if constexpr (kHasDirection)
             change += keep * d[y];
         u[y] = uM[y] + change;
@@ -605,9 +584,7 @@ void CMultigridLevel::SmoothColumn(const Sweep& sweep, int x, const Chebyshev& s
                                    const Ring* direction, const Columns& out, const Columns* outDirection) const
 {
     const Span span = m_spans.Column(x);
-    const ColumnStencil c0 = StencilOf(x);
-    const Stencil<kFinest> a{c0.centre,    c0.south,     c0.north,     c0.east,    c0.west, c0.southEast,
-                             c0.northWest, c0.northEast, c0.southWest, c0.inverse, c0.mask};
+    const ColumnStencil a = StencilOf(x);
     const Columns left = in.At(x - 1), middle = in.At(x), right = in.At(x + 1);
     const Columns previous = direction ? direction->At(x) : Columns{};
     const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(m_height);
@@ -635,9 +612,7 @@ template <bool kFinest>
 void CMultigridLevel::ResidualColumn(const Sweep& sweep, int x, const Ring& in, const Columns& out) const
 {
     const Span span = m_spans.Column(x);
-    const ColumnStencil c0 = StencilOf(x);
-    const Stencil<kFinest> a{c0.centre,    c0.south,     c0.north,     c0.east,    c0.west, c0.southEast,
-                             c0.northWest, c0.northEast, c0.southWest, c0.inverse, c0.mask};
+    const ColumnStencil a = StencilOf(x);
     const Columns left = in.At(x - 1), middle = in.At(x), right = in.At(x + 1);
     const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(m_height);
     for (int c = 0; c < kChannels; ++c) {
@@ -648,7 +623,7 @@ void CMultigridLevel::ResidualColumn(const Sweep& sweep, int x, const Ring& in, 
         float* __restrict r = out.channel[c];
         #pragma GCC ivdep
         for (int y = span.first; y <= span.last; ++y)
-            r[y] = a.OnRegion(y) * (f[y] - a.Product(y, uL, uM, uR));
+            r[y] = a.OnRegion<kFinest>(y) * (f[y] - a.Product<kFinest>(y, uL, uM, uR));
     }
 }
 
@@ -662,12 +637,10 @@ void CMultigridLevel::StartColumn(const Sweep& sweep, int x, float scale, const 
         const float* __restrict f = sweep.f + Offset(c) + at;
         float* __restrict u = out.channel[c];
         if (m_finest) {
-            const Stencil<true> a{};
             const std::uint8_t* __restrict mask = c0.mask;
             #pragma GCC ivdep
             for (int y = span.first; y <= span.last; ++y)
                 u[y] = 0.25f * scale * static_cast<float>(mask[y]) * f[y];
-            (void)a;
         } else {
             const float* __restrict inverse = c0.inverse;
             #pragma GCC ivdep

@@ -46,7 +46,7 @@ public:
     void FactorIfSmall();
 
     int ActiveCells() const { return m_active; }
-    std::size_t Bytes() const;
+    const CGridSpans& Spans() const { return m_spans; }
 
     // The way down: u = S f from zero, and with a coarser level that level's
     // right-hand side P^T (f - A u). f is kChannels planes of this level one
