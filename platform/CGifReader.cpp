@@ -13,22 +13,92 @@
 namespace {
 
 constexpr std::size_t kScreenDescriptorEnd = 13;
+constexpr std::uint8_t kExtensionIntroducer = 0x21;
+constexpr std::uint8_t kImageSeparator = 0x2C;
+constexpr std::size_t kImageDescriptorBytes = 10;
+
 // An LZW code has at most 12 bits and stands for at most 4096 pixels.
 std::int64_t LeastLzwBytes(std::int64_t pixels)
 {
     return pixels * 12 / 8 / 4096;
 }
 
+// The bytes of a colour table whose presence and size a flags byte gives.
+std::size_t ColourTableBytes(std::uint8_t flags)
+{
+    return flags & 0x80 ? std::size_t(3) << ((flags & 0x07) + 1) : 0;
+}
+
+enum class BlocksEnd { Terminator, EndOfFile, CutShort };
+
+// Steps over a chain of data sub-blocks from `at`, leaving `at` after it.
+BlocksEnd SkipSubBlocks(FileBytes file, std::size_t& at)
+{
+    for (;;) {
+        if (at == file.size())
+            return BlocksEnd::EndOfFile;
+        const std::size_t length = file[at++];
+        if (length == 0)
+            return BlocksEnd::Terminator;
+        if (length > file.size() - at)
+            return BlocksEnd::CutShort;
+        at += length;
+    }
+}
+
+// Where the first image lies, found by stepping over the blocks before it.
+struct FirstImage {
+    bool found = false;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::size_t dataAt = 0;     // its first data sub-block
+    BlocksEnd dataEnd = BlocksEnd::CutShort;
+};
+
+FirstImage LocateFirstImage(FileBytes file)
+{
+    FirstImage image;
+    std::size_t at = kScreenDescriptorEnd + ColourTableBytes(std::uint8_t(ReadLittle(file, 10, 1)));
+    while (at < file.size() && file[at] == kExtensionIntroducer) {
+        at += 2;   // introducer and label
+        if (at > file.size() || SkipSubBlocks(file, at) != BlocksEnd::Terminator)
+            return image;
+    }
+    if (at >= file.size() || file[at] != kImageSeparator || file.size() - at < kImageDescriptorBytes + 1)
+        return image;
+    image.width = ReadLittle(file, at + 5, 2);
+    image.height = ReadLittle(file, at + 7, 2);
+    at += kImageDescriptorBytes + ColourTableBytes(file[at + 9]) + 1;   // and the LZW code size
+    if (at > file.size())
+        return image;
+    image.found = true;
+    image.dataAt = at;
+    image.dataEnd = SkipSubBlocks(file, at);
+    return image;
+}
+
+// The file's bytes, then `tail` as if the file went on with it.
 struct Source {
     FileBytes bytes;
+    FileBytes tail;
     std::size_t at = 0;
 };
+
+std::size_t Take(FileBytes from, std::size_t at, GifByteType* buffer, std::size_t length)
+{
+    const std::size_t count = std::min(length, from.size() - std::min(at, from.size()));
+    if (count > 0)
+        std::memcpy(buffer, from.data() + at, count);
+    return count;
+}
 
 int ReadFromSource(GifFileType* gif, GifByteType* buffer, int length)
 {
     Source* source = static_cast<Source*>(gif->UserData);
-    const std::size_t count = std::min(std::size_t(std::max(length, 0)), source->bytes.size() - source->at);
-    std::memcpy(buffer, source->bytes.data() + source->at, count);
+    const std::size_t wanted = std::size_t(std::max(length, 0));
+    std::size_t count = Take(source->bytes, source->at, buffer, wanted);
+    if (count < wanted)
+        count += Take(source->tail, source->at + count - source->bytes.size(), buffer + count, wanted - count);
     source->at += count;
     return int(count);
 }
@@ -153,13 +223,22 @@ ImageFileClaim CGifReader::Claim(FileBytes file)
     claim.width = ReadLittle(file, 6, 2);
     claim.height = ReadLittle(file, 8, 2);
     claim.readable = claim.width > 0 && claim.height > 0;
-    claim.leastBytes = LeastLzwBytes(claim.width * claim.height);
+    // Only the first image is decoded, and it may be far smaller than the screen.
+    const FirstImage first = LocateFirstImage(file);
+    claim.leastBytes = std::int64_t(first.dataAt) + LeastLzwBytes(first.width * first.height);
+    claim.complete = first.found && first.dataEnd != BlocksEnd::CutShort;
     return claim;
 }
 
 ImageFileFailure CGifReader::Read(FileBytes file, CxImage& image)
 {
-    Source source{file};
+    // Image data whose last sub-block ends the file lacks only the
+    // terminator that closes it, and the trailer: writers that stop there
+    // leave every pixel in place, so the terminator is taken as read. Data
+    // that stops short of its last pixel still fails to decode.
+    static const GifByteType kTerminator[] = {0};
+    const bool terminatorMissing = LocateFirstImage(file).dataEnd == BlocksEnd::EndOfFile;
+    Source source{file, terminatorMissing ? FileBytes(kTerminator) : FileBytes()};
     int error = 0;
     GifHandle gif(DGifOpen(&source, ReadFromSource, &error));
     if (!gif)

@@ -1,6 +1,6 @@
 #include "CImageFileReader.h"
 
-#include "CBmpLayout.h"
+#include "CBmpReader.h"
 #include "CGifReader.h"
 #include "CJpegLayout.h"
 #include "CPngLayout.h"
@@ -118,7 +118,7 @@ bool CImageFileReader::Open(const char* path)
 ImageFileClaim CImageFileReader::Claim(FileBytes bytes)
 {
     switch (m_format) {
-    case IMAGE_FORMAT_BMP: return CBmpLayout::Claim(bytes);
+    case IMAGE_FORMAT_BMP: return CBmpReader::Claim(bytes);
     case IMAGE_FORMAT_GIF: return CGifReader::Claim(bytes);
     case IMAGE_FORMAT_JPEG: return CJpegLayout::Claim(bytes);
     case IMAGE_FORMAT_PNG: return CPngLayout::Claim(bytes);
@@ -129,7 +129,12 @@ ImageFileClaim CImageFileReader::Claim(FileBytes bytes)
 
 bool CImageFileReader::DecodesItself() const
 {
-    return m_format == IMAGE_FORMAT_GIF || (m_format == IMAGE_FORMAT_TIFF && m_tiff.HasUnassociatedAlpha());
+    switch (m_format) {
+    case IMAGE_FORMAT_BMP: return CBmpReader::IsRunLengthCoded(m_bytes);
+    case IMAGE_FORMAT_GIF: return true;
+    case IMAGE_FORMAT_TIFF: return m_tiff.HasUnassociatedAlpha();
+    default: return false;
+    }
 }
 
 bool CImageFileReader::Read(CxImage& image)
@@ -138,8 +143,17 @@ bool CImageFileReader::Read(CxImage& image)
         return false;
     if (!DecodesItself())
         return ReadWithQt(image);
-    const ImageFileFailure failure = m_format == IMAGE_FORMAT_GIF ? CGifReader::Read(m_bytes, image) : m_tiff.Read(image);
+    const ImageFileFailure failure = ReadItself(image);
     return failure == ImageFileFailure::None || Fail(failure);
+}
+
+ImageFileFailure CImageFileReader::ReadItself(CxImage& image)
+{
+    switch (m_format) {
+    case IMAGE_FORMAT_BMP: return CBmpReader::ReadRunLengths(m_bytes, image);
+    case IMAGE_FORMAT_GIF: return CGifReader::Read(m_bytes, image);
+    default: return m_tiff.Read(image);
+    }
 }
 
 bool CImageFileReader::ReadWithQt(CxImage& image)

@@ -3,9 +3,10 @@
 // format comes from the file's leading bytes only, never from its name, and
 // only that format's decoder is ever run on the file. Before any pixels are
 // allocated the header's size is checked against what the editor takes on
-// and against what the file's bytes could hold, and the data is checked to
-// run on to its end, so a file that claims more than it has costs nothing
-// and a cut-short one is refused rather than filled in.
+// and, where the format and its compression set a least size, against what
+// the file's bytes could hold; the data is checked to run on to its end, so
+// a file that claims more than it has costs little and a cut-short one is
+// refused rather than filled in.
 
 #include "CTiffReader.h"
 #include "ImageFileClaim.h"
@@ -44,6 +45,7 @@ private:
     ImageFileClaim Claim(FileBytes bytes);
     bool DecodesItself() const;
     bool ReadWithQt(CxImage& image);
+    ImageFileFailure ReadItself(CxImage& image);
 
     QFile m_file;
     FileBytes m_bytes;

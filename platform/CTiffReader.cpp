@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -52,21 +54,61 @@ int Quiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
-// The smallest that a file's strips can be, compressed as the file says,
-// for raw bytes of decoded samples and pixels pixels; 0 where the
-// compression (CCITT fax coding of a blank page, say) has no useful bound.
-std::int64_t LeastStripBytes(std::uint16_t compression, std::int64_t raw, std::int64_t pixels)
+// The decoded image as the strips hold it: all samples of all rows, with
+// chroma counted as subsampled.
+std::int64_t StoredBytes(TIFF* tiff, std::uint32_t height)
+{
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    // separate planes: this is one plane's
+    const std::int64_t bytes = std::int64_t(TIFFVStripSize64(tiff, height));
+    return planar == PLANARCONFIG_SEPARATE ? bytes * samples : bytes;
+}
+
+// The smallest that a file's strips can be, compressed as the file says, for
+// stored bytes of decoded samples, pixels pixels and rows rows; none where
+// the compression has no useful bound.
+std::optional<std::int64_t> LeastStripBytes(std::uint16_t compression, std::int64_t stored, std::int64_t pixels,
+                                            std::int64_t rows)
 {
     switch (compression) {
-    case COMPRESSION_NONE: return raw;
-    case COMPRESSION_PACKBITS: return raw / 64;          // two bytes repeat one 128 times
-    case COMPRESSION_LZW: return raw * 12 / 8 / 4096;    // a 12-bit code for at most 4096 bytes
+    case COMPRESSION_NONE: return stored;
+    case COMPRESSION_PACKBITS: return stored / 64;          // two bytes repeat one 128 times
+    case COMPRESSION_LZW: return stored * 12 / 8 / 4096;    // a 12-bit code for at most 4096 bytes
     case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE: return raw / 1032;         // two bits for a 258-byte match
+    case COMPRESSION_DEFLATE: return stored / 1032;         // two bits for a 258-byte match
     case COMPRESSION_JPEG:
-    case COMPRESSION_OJPEG: return pixels / 64 / 8;      // a bit for each 8x8 block
-    default: return 0;
+    case COMPRESSION_OJPEG: return pixels / 64 / 8;         // a bit for each 8x8 block
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return rows / 8;            // a bit for each row
+    default: return std::nullopt;
     }
+}
+
+// The first strip or tile decodes without error: where a compression has no
+// bound, a few bytes that claim a huge image are refused before it is
+// allocated. Only its first rows, up to a few megabytes, are decoded.
+bool FirstStripDecodes(TIFF* tiff)
+{
+    constexpr tmsize_t kMostBytes = tmsize_t(16) << 20;
+    const bool tiled = TIFFIsTiled(tiff);
+    const tmsize_t whole = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    const tmsize_t row = tiled ? TIFFTileRowSize(tiff) : TIFFScanlineSize(tiff);
+    if (whole <= 0 || row <= 0)
+        return false;
+    // whole rows, for the predictors' sake
+    const tmsize_t size = std::min(whole, std::max(row, kMostBytes / row * row));
+    // not cleared: a decoder that fails at once touches little of it
+    const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[std::size_t(size)]);
+    if (!buffer)
+        return false;
+    const tmsize_t decoded = tiled ? TIFFReadEncodedTile(tiff, 0, buffer.get(), size)
+                                   : TIFFReadEncodedStrip(tiff, 0, buffer.get(), size);
+    return decoded == size;
 }
 
 // Every strip or tile lies inside the file.
@@ -111,6 +153,22 @@ void CopyRaster(const std::vector<std::uint32_t>& raster, CxImage& image)
     }
 }
 
+// Rows as the file stores them, whatever its Orientation tag says, as every
+// other TIFF is read; the raster's rows run bottom-up, as the image's do.
+bool ReadRasterAsStored(TIFF* tiff, std::vector<std::uint32_t>& raster)
+{
+    char message[1024];
+    TIFFRGBAImage rgba;
+    const int stopOnError = 1;
+    if (!TIFFRGBAImageBegin(&rgba, tiff, stopOnError, message))
+        return false;
+    rgba.orientation = ORIENTATION_TOPLEFT;
+    rgba.req_orientation = ORIENTATION_BOTLEFT;
+    const int read = TIFFRGBAImageGet(&rgba, raster.data(), rgba.width, rgba.height);
+    TIFFRGBAImageEnd(&rgba);
+    return read != 0;
+}
+
 } // namespace
 
 CTiffReader::~CTiffReader()
@@ -144,9 +202,10 @@ ImageFileClaim CTiffReader::Open(FileBytes file)
 
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(m_tiff, TIFFTAG_COMPRESSION, &compression);
-    const std::int64_t raw = std::int64_t(TIFFRasterScanlineSize64(m_tiff)) * height;
-    claim.leastBytes = LeastStripBytes(compression, raw, claim.width * claim.height);
-    claim.complete = StripsLieInside(m_tiff, file.size());
+    const std::optional<std::int64_t> least
+        = LeastStripBytes(compression, StoredBytes(m_tiff, height), claim.width * claim.height, height);
+    claim.leastBytes = least.value_or(0);
+    claim.complete = StripsLieInside(m_tiff, file.size()) && (least || FirstStripDecodes(m_tiff));
     m_unassociatedAlpha = StoresUnassociatedAlpha(m_tiff);
     return claim;
 }
@@ -180,9 +239,7 @@ ImageFileFailure CTiffReader::Read(CxImage& image)
     } catch (const std::bad_alloc&) {
         return ImageFileFailure::OutOfMemory;
     }
-    // Bottom-left origin: the raster's rows run bottom-up, as the image's do.
-    const int stopOnError = 1;
-    if (!TIFFReadRGBAImageOriented(m_tiff, width, height, raster.data(), ORIENTATION_BOTLEFT, stopOnError))
+    if (!ReadRasterAsStored(m_tiff, raster))
         return ImageFileFailure::Damaged;
     CopyRaster(raster, image);
     return ImageFileFailure::None;

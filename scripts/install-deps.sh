@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-image-formats-plugins libx11-dev
-  libgif-dev libtiff-dev libsuitesparse-dev libopenblas-dev
+  libgif-dev libtiff-dev libjpeg-dev libsuitesparse-dev libopenblas-dev
   libgtest-dev libbenchmark-dev
   python-matplotlib-data
   fonts-dejavu-core xvfb xdotool x11-utils openbox

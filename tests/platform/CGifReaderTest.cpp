@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
                       GifCase{"interlaced", 37, 23, 0, 0, 37, 23, true, -1},
                       GifCase{"transparent_colour", 37, 23, 0, 0, 37, 23, false, 5},
                       GifCase{"frame_inside_screen", 40, 30, 5, 4, 20, 10, false, -1},
-                      GifCase{"frame_past_screen", 30, 20, 0, 0, 37, 23, true, -1}),
+                      GifCase{"frame_past_screen", 30, 20, 0, 0, 37, 23, true, -1},
+                      // far fewer bytes than a bound on the screen's pixels would ask
+                      GifCase{"small_frame_on_a_large_screen", 2000, 2000, 10, 20, 16, 16, false, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

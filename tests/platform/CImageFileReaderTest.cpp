@@ -1,5 +1,7 @@
 // What the reader refuses before decoding: sizes beyond what the editor
-// opens, files too small for the image they claim, and files cut short.
+// opens, files too small for the image they claim, and files cut short; and
+// the valid files, small for their size or lacking only their end, that it
+// opens with every pixel.
 
 #include "CImageFileReader.h"
 #include "CxImage.h"
@@ -8,7 +10,13 @@
 #include <QBuffer>
 #include <QImageWriter>
 
+#include <jpeglib.h>
+#include <tiffio.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -52,10 +60,17 @@ QByteArray PngHeaderOnly(quint32 width, quint32 height)
     return file;
 }
 
-enum BmpCompression { kBmpRgb = 0, kBmpRle8 = 1 };
+enum BmpCompression { kBmpRgb = 0, kBmpRle8 = 1, kBmpRle4 = 2 };
 
-// A BMP with a 40-byte header, a palette of `colours` grey entries for
-// depths up to 8 bits, and then `data` as the pixels.
+// Palette entry i of the test BMPs: blue i, green 255 - i, red i ^ 0x5A;
+// entry 0 is not black.
+quint32 PaletteEntry(int i)
+{
+    return quint32(i) | quint32(255 - i) << 8 | quint32(i ^ 0x5A) << 16;
+}
+
+// A BMP with a 40-byte header, a palette of `colours` entries for depths up
+// to 8 bits, and then `data` as the pixels.
 QByteArray Bmp(qint32 width, qint32 height, int bits, int compression, const QByteArray& data, int colours = 0)
 {
     const quint32 offset = 54 + 4 * colours;
@@ -75,12 +90,12 @@ QByteArray Bmp(qint32 width, qint32 height, int bits, int compression, const QBy
     AppendLittleEndian(file, colours, 4);
     AppendLittleEndian(file, 0, 4);
     for (int i = 0; i < colours; ++i)
-        AppendLittleEndian(file, quint32(i * 0x010101), 4);
+        AppendLittleEndian(file, PaletteEntry(i), 4);
     return file + data;
 }
 
-// RLE8 rows of one run each, grey level y * 10 on line y (bottom-up),
-// closed by an end-of-bitmap code.
+// RLE8 rows of one run each, index y * 10 on line y (bottom-up), closed by
+// an end-of-bitmap code.
 QByteArray RleRows(int width, int height)
 {
     QByteArray data;
@@ -90,6 +105,45 @@ QByteArray RleRows(int width, int height)
         data.append("\0\0", 2);   // end of line
     }
     return data + QByteArray("\0\1", 2);
+}
+
+// Uncompressed 8-bit rows of palette indices, bottom-up, each padded to four bytes.
+QByteArray IndexRows(const std::vector<std::vector<char>>& rows)
+{
+    QByteArray data;
+    for (const std::vector<char>& row : rows) {
+        data.append(row.data(), qsizetype(row.size()));
+        data.append(QByteArray((4 - row.size() % 4) % 4, '\0'));
+    }
+    return data;
+}
+
+constexpr int kSkipWidth = 61;
+constexpr int kSkipHeight = 37;
+
+// Run-length data with every escape: runs and literal pixels in row 0, an
+// end of line that leaves the rest of rows 0 and 1, a move right and up to
+// row 4, a run there, and an end of bitmap that leaves the rest. In RLE4
+// each byte holds two indices.
+QByteArray SkippingRuns(bool nibbles)
+{
+    QByteArray data;
+    data.append(nibbles ? "\x05\x3A" : "\x05\x03", 2);                    // run of five
+    data.append(nibbles ? QByteArray("\0\x03\x78\x90", 4) : QByteArray("\0\x03\x07\x08\x09\0", 6));   // three literals
+    data.append("\0\0\0\0", 4);                                          // end of line twice
+    data.append("\0\x02\x0A\x02", 4);                                    // 10 right, 2 up
+    data.append(nibbles ? "\x04\xCC" : "\x04\xC8", 2);                    // run of four
+    return data + QByteArray("\0\1", 2);
+}
+
+// The same indices stored as they are.
+QByteArray SkippedRows(bool nibbles)
+{
+    std::vector<std::vector<char>> rows(kSkipHeight, std::vector<char>(kSkipWidth, 0));
+    const char first[] = {3, char(nibbles ? 10 : 3), 3, char(nibbles ? 10 : 3), 3, 7, 8, 9};
+    std::copy(std::begin(first), std::end(first), rows[0].begin());
+    std::fill_n(rows[4].begin() + 10, 4, char(nibbles ? 12 : 200));
+    return IndexRows(rows);
 }
 
 // A 24-byte GIF: header, screen without colour table, an image descriptor
@@ -108,9 +162,10 @@ QByteArray GifHeaderOnly(quint16 width, quint16 height)
     return file;
 }
 
-// A little-endian TIFF of 8-bit grey in one strip of `stripBytes`
-// bytes, `declaredBytes` of which the directory claims.
-QByteArray GreyTiff(quint32 width, quint32 height, quint16 compression, int stripBytes, quint32 declaredBytes)
+// A little-endian TIFF of grey in one strip of `stripBytes` bytes,
+// `declaredBytes` of which the directory claims.
+QByteArray GreyTiff(quint32 width, quint32 height, quint16 compression, int stripBytes, quint32 declaredBytes,
+                    quint32 bits = 8)
 {
     struct Entry {
         quint16 tag;
@@ -119,7 +174,7 @@ QByteArray GreyTiff(quint32 width, quint32 height, quint16 compression, int stri
     };
     const int entryCount = 9;
     const quint32 dataAt = 8 + 2 + entryCount * 12 + 4;
-    const Entry entries[entryCount] = {{256, 4, width},       {257, 4, height}, {258, 3, 8},
+    const Entry entries[entryCount] = {{256, 4, width},       {257, 4, height}, {258, 3, bits},
                                        {259, 3, compression}, {262, 3, 1},      {273, 4, dataAt},
                                        {277, 3, 1},           {278, 4, height}, {279, 4, declaredBytes}};
     QByteArray file("II*\0", 4);
@@ -166,6 +221,108 @@ QByteArray ProgressiveJpeg()
     QImageWriter writer(&buffer, "jpeg");
     writer.setProgressiveScanWrite(true);
     return writer.write(picture) ? buffer.data() : QByteArray();
+}
+
+// A near-white slide with a small picture on it, coded by libjpeg with
+// arithmetic or Huffman coding: the same coefficients either way.
+QByteArray SlideJpeg(int width, int height, bool arithmetic)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    info.arith_code = arithmetic;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(std::size_t(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            const bool picture = x >= 100 && x < 164 && y >= 80 && y < 144;
+            row[3 * x] = JSAMPLE(picture ? x * 3 : 250);
+            row[3 * x + 1] = JSAMPLE(picture ? y * 2 : 250);
+            row[3 * x + 2] = JSAMPLE(picture ? (x ^ y) : 245);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    const QByteArray file(reinterpret_cast<const char*>(out), qsizetype(size));
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return file;
+}
+
+// The file up to where its last scan starts: every scan before it whole.
+QByteArray BeforeLastScan(const QByteArray& jpeg)
+{
+    return jpeg.left(jpeg.lastIndexOf("\xFF\xDA"));
+}
+
+// The file up to the end of its first image's first data sub-block; the
+// GIFs here have a global colour table and no extension before the image.
+QByteArray GifFirstDataBlock(const QByteArray& gif)
+{
+    const quint8 flags = quint8(gif[10]);
+    const qsizetype descriptor = 13 + (flags & 0x80 ? 3 << ((flags & 7) + 1) : 0);
+    if (gif.size() < descriptor + 12 || gif[descriptor] != ',' || (quint8(gif[descriptor + 9]) & 0x80))
+        return QByteArray();
+    const qsizetype block = descriptor + 11;
+    return gif.left(block + 1 + quint8(gif[block]));
+}
+
+// An uncompressed YCbCr TIFF with chroma subsampled 2 by 2: grey levels
+// (neutral chroma) of GradientImage's red channel.
+QByteArray SubsampledYCbCrTiff()
+{
+    constexpr int kWidth = 38;   // whole 2 x 2 blocks
+    constexpr int kHeight = 24;
+    ScratchFolder folder;
+    const std::string path = folder.Path("ycbcr.tif");
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff)
+        return QByteArray();
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kHeight);
+    // each 2 x 2 block: four luma samples, then Cb and Cr
+    std::vector<std::uint8_t> data;
+    for (int y = 0; y < kHeight; y += 2)
+        for (int x = 0; x < kWidth; x += 2) {
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    data.push_back(std::uint8_t((x + dx) * 6 + (y + dy) * 2));
+            data.push_back(128);
+            data.push_back(128);
+        }
+    const bool written = TIFFWriteEncodedStrip(tiff, 0, data.data(), tmsize_t(data.size())) >= 0;
+    TIFFClose(tiff);
+    return written ? ReadBytes(path) : QByteArray();
+}
+
+// The grey picture SubsampledYCbCrTiff holds, as a PNG.
+QByteArray SubsampledYCbCrPicture()
+{
+    CxImage image;
+    image.Create(38, 24, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 38; ++x) {
+            const BYTE grey = BYTE(x * 6 + y * 2);
+            image.SetPixelColor(x, 23 - y, RGB(grey, grey, grey));
+        }
+    return Encoded(image, IMAGE_FORMAT_PNG);
 }
 
 // ---- refused by what the header claims
@@ -215,12 +372,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"bmp_rows_missing", Bmp(16384, 16384, 24, kBmpRgb, QByteArray(2, '\x40')), kClaims},
         RefusalCase{"bmp_bottom_up_rows_missing", Bmp(16384, -16384, 32, kBmpRgb, QByteArray(8, '\x40')), kClaims},
         RefusalCase{"bmp_palette_missing", Bmp(2, 2, 8, kBmpRgb, QByteArray(8, '\x01'), 256).left(54 + 100), kClaims},
-        RefusalCase{"bmp_rle_ending_at_once", Bmp(16384, 16384, 8, kBmpRle8, QByteArray("\0\1", 2), 2), kClaims},
         RefusalCase{"jpeg_16384_square", JpegClaiming(16384, 16384), kClaims},
         RefusalCase{"gif_16384_square", GifHeaderOnly(16384, 16384), kClaims},
         RefusalCase{"tiff_strip_too_short", GreyTiff(4000, 4000, 1, 100, 100), kClaims},
         RefusalCase{"tiff_deflate_16384_square", GreyTiff(16384, 16384, 8, 100, 100), kClaims},
-        RefusalCase{"tiff_strip_past_the_end", GreyTiff(20, 20, 8, 100, 400), kDamaged}),
+        RefusalCase{"tiff_strip_past_the_end", GreyTiff(20, 20, 8, 100, 400), kDamaged},
+        // tiny files under codecs without a useful bound: fax coding spends a
+        // bit on each row, the others fail in their first strip
+        RefusalCase{"tiff_ccitt_g4_16384_square", GreyTiff(16384, 16384, COMPRESSION_CCITTFAX4, 30, 30, 1), kClaims},
+        RefusalCase{"tiff_ccitt_g3_16384_square", GreyTiff(16384, 16384, COMPRESSION_CCITTFAX3, 30, 30, 1), kClaims},
+        RefusalCase{"tiff_lzma_16384_square", GreyTiff(16384, 16384, COMPRESSION_LZMA, 30, 30), kDamaged},
+        RefusalCase{"tiff_zstd_16384_square", GreyTiff(16384, 16384, COMPRESSION_ZSTD, 30, 30), kDamaged},
+        RefusalCase{"tiff_pixarlog_16384_square", GreyTiff(16384, 16384, COMPRESSION_PIXARLOG, 30, 30), kDamaged}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CImageFileReaderTest, ReportsFormatAndSizeOfAnAcceptedFile)
@@ -234,24 +397,98 @@ TEST(CImageFileReaderTest, ReportsFormatAndSizeOfAnAcceptedFile)
     EXPECT_EQ(reader.Size(), QSize(kTestWidth, kTestHeight));
 }
 
-TEST(CImageFileReaderTest, RunLengthCodedBmpOpensWhole)
+// ---- valid files that open with every pixel
+
+struct WholeCase {
+    const char* name;
+    QByteArray file;
+    QByteArray reference;   // the same pixels in a file that opens in any case
+};
+
+// Memory handed out again holds a pattern, so pixels that a decoder leaves
+// unwritten show.
+void SoilFreedMemory()
 {
-    ScratchFolder folder;
-    const std::string path = folder.Path("runs.bmp");
-    ASSERT_TRUE(WriteBytes(path, Bmp(20, 7, 8, kBmpRle8, RleRows(20, 7), 256)));
-    CxImage image;
-    ASSERT_TRUE(image.Load(path.c_str(), IMAGE_FORMAT_OWN));
-    for (long row = 0; row < 7; ++row)
-        EXPECT_TRUE(SameQuad(image.GetPixelColor(19, row, false), Quad(BYTE(row * 10), BYTE(row * 10), BYTE(row * 10))));
+    for (std::size_t bytes = 1024; bytes <= (std::size_t(1) << 20); bytes *= 2) {
+        const std::unique_ptr<char[]> block(new char[bytes]);
+        std::fill_n(static_cast<volatile char*>(block.get()), bytes, char(0xA5));
+    }
 }
+
+class CImageFileReaderWhole : public ::testing::TestWithParam<WholeCase> {};
+
+TEST_P(CImageFileReaderWhole, OpensWithEveryPixel)
+{
+    const WholeCase& c = GetParam();
+    ASSERT_FALSE(c.file.isEmpty());
+    ASSERT_FALSE(c.reference.isEmpty());
+    ScratchFolder folder;
+    const std::string path = folder.Path("file");
+    const std::string referencePath = folder.Path("reference");
+    ASSERT_TRUE(WriteBytes(path, c.file));
+    ASSERT_TRUE(WriteBytes(referencePath, c.reference));
+
+    CxImage expected;
+    ASSERT_TRUE(expected.Load(referencePath.c_str(), IMAGE_FORMAT_OWN)) << expected.GetLastError();
+    SoilFreedMemory();
+    CxImage image;
+    ASSERT_TRUE(image.Load(path.c_str(), IMAGE_FORMAT_OWN)) << image.GetLastError();
+    ASSERT_EQ(image.GetWidth(), expected.GetWidth());
+    ASSERT_EQ(image.GetHeight(), expected.GetHeight());
+    EXPECT_EQ(Compare(expected, image).max, 0);
+    EXPECT_EQ(image.AlphaIsValid(), expected.AlphaIsValid());
+}
+
+QByteArray WithoutItsLastBytes(const QByteArray& file, qsizetype count)
+{
+    return file.chopped(count);
+}
+
+const QByteArray kGif = Encoded(FewColourImage(), IMAGE_FORMAT_GIF);
+const QByteArray kJpeg = Encoded(GradientImage(), IMAGE_FORMAT_JPEG);
+const QByteArray kProgressiveJpeg = ProgressiveJpeg();
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CImageFileReaderWhole,
+    ::testing::Values(
+        // a flat image codes in a few hundred bytes, below a bit per block
+        WholeCase{"jpeg_arithmetic", SlideJpeg(1600, 1200, true), SlideJpeg(1600, 1200, false)},
+        // every block there, only the end-of-image marker missing
+        WholeCase{"jpeg_end_marker_missing", WithoutItsLastBytes(kJpeg, 2), kJpeg},
+        WholeCase{"jpeg_end_marker_half_there", WithoutItsLastBytes(kJpeg, 1), kJpeg},
+        WholeCase{"jpeg_progressive_end_marker_missing", WithoutItsLastBytes(kProgressiveJpeg, 2), kProgressiveJpeg},
+        // every pixel there, only the block terminator and the trailer missing
+        WholeCase{"gif_terminator_and_trailer_missing", kGif.endsWith(QByteArray("\0;", 2)) ? kGif.chopped(2) : QByteArray(), kGif},
+        WholeCase{"bmp_rle8", Bmp(20, 7, 8, kBmpRle8, RleRows(20, 7), 256),
+                  Bmp(20, 7, 8, kBmpRgb, IndexRows([] {
+                          std::vector<std::vector<char>> rows;
+                          for (int y = 0; y < 7; ++y)
+                              rows.emplace_back(20, char(y * 10));
+                          return rows;
+                      }()), 256)},
+        // escapes skip pixels, which take the first palette colour
+        WholeCase{"bmp_rle8_skipping", Bmp(kSkipWidth, kSkipHeight, 8, kBmpRle8, SkippingRuns(false), 256),
+                  Bmp(kSkipWidth, kSkipHeight, 8, kBmpRgb, SkippedRows(false), 256)},
+        WholeCase{"bmp_rle4_skipping", Bmp(kSkipWidth, kSkipHeight, 4, kBmpRle4, SkippingRuns(true), 16),
+                  Bmp(kSkipWidth, kSkipHeight, 8, kBmpRgb, SkippedRows(true), 16)},
+        WholeCase{"bmp_rle8_blank_4000_square", Bmp(4000, 4000, 8, kBmpRle8, QByteArray("\0\1", 2), 2),
+                  Bmp(4000, 4000, 8, kBmpRgb, QByteArray(4000 * 4000, '\0'), 2)},
+        // chroma stored once for each 2 x 2 block
+        WholeCase{"tiff_ycbcr_subsampled", SubsampledYCbCrTiff(), SubsampledYCbCrPicture()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- files whose data breaks off
 
 struct CutCase {
     const char* name;
     QByteArray whole;
-    double kept;   // the share of the file left
+    QByteArray cut;
 };
+
+QByteArray Share(const QByteArray& whole, double kept)
+{
+    return whole.left(qsizetype(whole.size() * kept));
+}
 
 class CImageFileReaderCut : public ::testing::TestWithParam<CutCase> {};
 
@@ -259,11 +496,12 @@ TEST_P(CImageFileReaderCut, WholeFileOpensAndCutShortFileIsRefused)
 {
     const CutCase& c = GetParam();
     ASSERT_FALSE(c.whole.isEmpty());
+    ASSERT_FALSE(c.cut.isEmpty());
     ScratchFolder folder;
     const std::string whole = folder.Path("whole");
     const std::string cut = folder.Path("cut");
     ASSERT_TRUE(WriteBytes(whole, c.whole));
-    ASSERT_TRUE(WriteBytes(cut, c.whole.left(qsizetype(c.whole.size() * c.kept))));
+    ASSERT_TRUE(WriteBytes(cut, c.cut));
 
     CxImage image;
     EXPECT_TRUE(image.Load(whole.c_str(), IMAGE_FORMAT_OWN));
@@ -273,17 +511,26 @@ TEST_P(CImageFileReaderCut, WholeFileOpensAndCutShortFileIsRefused)
         << image.GetLastError();
 }
 
+const QByteArray kBmp = Encoded(GradientImage(), IMAGE_FORMAT_BMP);
+const QByteArray kRle8 = Bmp(20, 7, 8, kBmpRle8, RleRows(20, 7), 256);
+const QByteArray kGradientGif = Encoded(GradientImage(), IMAGE_FORMAT_GIF);
+const QByteArray kPng = Encoded(GradientImage(), IMAGE_FORMAT_PNG);
+const QByteArray kTiff = Encoded(GradientImage(), IMAGE_FORMAT_TIFF);
+
 INSTANTIATE_TEST_SUITE_P(
     Formats, CImageFileReaderCut,
-    ::testing::Values(CutCase{"bmp", Encoded(GradientImage(), IMAGE_FORMAT_BMP), 0.7},
-                      CutCase{"bmp_rle8", Bmp(20, 7, 8, kBmpRle8, RleRows(20, 7), 256), 0.9},
-                      CutCase{"gif", Encoded(GradientImage(), IMAGE_FORMAT_GIF), 0.7},
-                      CutCase{"gif_before_block_end", Encoded(FewColourImage(), IMAGE_FORMAT_GIF), 0.97},
-                      CutCase{"jpeg", Encoded(GradientImage(), IMAGE_FORMAT_JPEG), 0.7},
-                      CutCase{"jpeg_progressive", ProgressiveJpeg(), 0.7},
-                      CutCase{"jpeg_end_marker_missing", Encoded(GradientImage(), IMAGE_FORMAT_JPEG), 0.999},
-                      CutCase{"png", Encoded(GradientImage(), IMAGE_FORMAT_PNG), 0.7},
-                      CutCase{"tiff", Encoded(GradientImage(), IMAGE_FORMAT_TIFF), 0.7}),
+    ::testing::Values(CutCase{"bmp", kBmp, Share(kBmp, 0.7)},
+                      CutCase{"bmp_rle8", kRle8, Share(kRle8, 0.9)},
+                      CutCase{"gif", kGradientGif, Share(kGradientGif, 0.7)},
+                      CutCase{"gif_before_block_end", kGif, Share(kGif, 0.97)},
+                      // the data stops where a sub-block ends, pixels short
+                      CutCase{"gif_at_a_block_end", kGradientGif, GifFirstDataBlock(kGradientGif)},
+                      CutCase{"jpeg", kJpeg, Share(kJpeg, 0.7)},
+                      CutCase{"jpeg_progressive", kProgressiveJpeg, Share(kProgressiveJpeg, 0.7)},
+                      // every scan whole, the last one missing
+                      CutCase{"jpeg_progressive_at_a_scan_start", kProgressiveJpeg, BeforeLastScan(kProgressiveJpeg)},
+                      CutCase{"png", kPng, Share(kPng, 0.7)},
+                      CutCase{"tiff", kTiff, Share(kTiff, 0.7)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
