@@ -1,10 +1,11 @@
 #pragma once
 // Reads a TIFF file's first directory through libtiff: the size, where the
 // strips or tiles lie, and how the alpha is stored; under a compression that
-// sets no least size, the first strip or tile is decoded as a sample. Qt's decoder takes the
-// pixels of most files; those whose alpha is stored unassociated (not
-// premultiplied) in 8 bits are decoded here, since Qt hands them through a
-// premultiplied form that loses colour wherever alpha is partial.
+// sets no least size, the first strip or tile is decoded as a sample. Qt's
+// decoder takes the pixels of most files; those whose alpha is stored
+// unassociated (not premultiplied) in 8 bits are decoded here, since Qt
+// hands them through a premultiplied form that loses colour wherever alpha
+// is partial.
 
 #include "ImageFileClaim.h"
 
