@@ -27,6 +27,11 @@ bool IsArithmeticFrame(std::uint8_t code)
     return code >= 0xC9;
 }
 
+bool IsProgressiveFrame(std::uint8_t code)
+{
+    return code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
+}
+
 // Markers without a length: restart markers and TEM.
 bool StandsAlone(std::uint8_t code)
 {
@@ -64,6 +69,7 @@ struct Frame {
     std::int64_t width = 0;
     std::int64_t height = 0;
     bool arithmetic = false;
+    bool progressive = false;
 };
 
 // How far the scans so far have brought each coefficient of each of the
@@ -78,15 +84,17 @@ public:
             m_components.push_back({std::uint8_t(ReadBig(file, at + 8 + 3 * i, 1)), Unsent()});
     }
 
-    // A scan header's fields, from its length field on.
-    void AddScan(FileBytes file, std::size_t at)
+    // A scan header's fields, from its length field on. A sequential scan
+    // sends its components whole, whatever its spectral fields say.
+    void AddScan(FileBytes file, std::size_t at, bool progressive)
     {
         ++m_scans;
         const std::size_t count = ReadBig(file, at + 2, 1);
         const std::size_t spectrum = at + 3 + 2 * count;
-        const std::size_t first = ReadBig(file, spectrum, 1);
-        const std::size_t last = std::min<std::size_t>(ReadBig(file, spectrum + 1, 1), kCoefficients - 1);
-        const int bitsLeftOut = int(ReadBig(file, spectrum + 2, 1) & 0x0F);
+        const std::size_t first = progressive ? ReadBig(file, spectrum, 1) : 0;
+        const std::size_t last
+            = progressive ? std::min<std::size_t>(ReadBig(file, spectrum + 1, 1), kCoefficients - 1) : kCoefficients - 1;
+        const int bitsLeftOut = progressive ? int(ReadBig(file, spectrum + 2, 1) & 0x0F) : 0;
         for (std::size_t i = 0; i < count; ++i)
             for (Component& c : m_components)
                 if (c.id == ReadBig(file, at + 3 + 2 * i, 1))
@@ -144,10 +152,11 @@ WalkEnd WalkMarkers(FileBytes file, Frame& frame, ScanCoverage& coverage)
             frame.height = ReadBig(file, at + 3, 2);
             frame.width = ReadBig(file, at + 5, 2);
             frame.arithmetic = IsArithmeticFrame(code);
+            frame.progressive = IsProgressiveFrame(code);
             coverage.AddFrame(file, at);
         }
         if (code == kStartOfScan)
-            coverage.AddScan(file, at);
+            coverage.AddScan(file, at, frame.progressive);
         at += length;
         if (code == kStartOfScan) {
             at = EndOfScan(file, at);
