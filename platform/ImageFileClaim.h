@@ -23,10 +23,13 @@ struct ImageFileClaim {
     std::int64_t width = 0;
     std::int64_t height = 0;
     // The smallest file that could hold such an image: exact where the data
-    // is stored as it is, the best case of the compression otherwise.
+    // is stored as it is, the best case of the compression otherwise, and 0
+    // where a compression (or run-length escapes) can code a blank image in
+    // a few bytes whatever its size.
     std::int64_t leastBytes = 0;
-    // The data runs to its proper end inside the file. Formats whose decoder
-    // reports a cut-short file itself leave this true.
+    // The data runs to its proper end inside the file, or lacks only an end
+    // that a decoder does without. Formats whose decoder reports a cut-short
+    // file itself leave this true.
     bool complete = true;
 };
 
