@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -116,6 +117,15 @@ QByteArray IndexRows(const std::vector<std::vector<char>>& rows)
         data.append(QByteArray((4 - row.size() % 4) % 4, '\0'));
     }
     return data;
+}
+
+// The indices of RleRows stored as they are.
+QByteArray RleRowsStored(int width, int height)
+{
+    std::vector<std::vector<char>> rows;
+    for (int y = 0; y < height; ++y)
+        rows.emplace_back(width, char(y * 10));
+    return IndexRows(rows);
 }
 
 constexpr int kSkipWidth = 61;
@@ -439,11 +449,6 @@ TEST_P(CImageFileReaderWhole, OpensWithEveryPixel)
     EXPECT_EQ(image.AlphaIsValid(), expected.AlphaIsValid());
 }
 
-QByteArray WithoutItsLastBytes(const QByteArray& file, qsizetype count)
-{
-    return file.chopped(count);
-}
-
 const QByteArray kGif = Encoded(FewColourImage(), IMAGE_FORMAT_GIF);
 const QByteArray kJpeg = Encoded(GradientImage(), IMAGE_FORMAT_JPEG);
 const QByteArray kProgressiveJpeg = ProgressiveJpeg();
@@ -454,18 +459,13 @@ INSTANTIATE_TEST_SUITE_P(
         // a flat image codes in a few hundred bytes, below a bit per block
         WholeCase{"jpeg_arithmetic", SlideJpeg(1600, 1200, true), SlideJpeg(1600, 1200, false)},
         // every block there, only the end-of-image marker missing
-        WholeCase{"jpeg_end_marker_missing", WithoutItsLastBytes(kJpeg, 2), kJpeg},
-        WholeCase{"jpeg_end_marker_half_there", WithoutItsLastBytes(kJpeg, 1), kJpeg},
-        WholeCase{"jpeg_progressive_end_marker_missing", WithoutItsLastBytes(kProgressiveJpeg, 2), kProgressiveJpeg},
+        WholeCase{"jpeg_end_marker_missing", kJpeg.chopped(2), kJpeg},
+        WholeCase{"jpeg_end_marker_half_there", kJpeg.chopped(1), kJpeg},
+        WholeCase{"jpeg_progressive_end_marker_missing", kProgressiveJpeg.chopped(2), kProgressiveJpeg},
         // every pixel there, only the block terminator and the trailer missing
         WholeCase{"gif_terminator_and_trailer_missing", kGif.endsWith(QByteArray("\0;", 2)) ? kGif.chopped(2) : QByteArray(), kGif},
         WholeCase{"bmp_rle8", Bmp(20, 7, 8, kBmpRle8, RleRows(20, 7), 256),
-                  Bmp(20, 7, 8, kBmpRgb, IndexRows([] {
-                          std::vector<std::vector<char>> rows;
-                          for (int y = 0; y < 7; ++y)
-                              rows.emplace_back(20, char(y * 10));
-                          return rows;
-                      }()), 256)},
+                  Bmp(20, 7, 8, kBmpRgb, RleRowsStored(20, 7), 256)},
         // escapes skip pixels, which take the first palette colour
         WholeCase{"bmp_rle8_skipping", Bmp(kSkipWidth, kSkipHeight, 8, kBmpRle8, SkippingRuns(false), 256),
                   Bmp(kSkipWidth, kSkipHeight, 8, kBmpRgb, SkippedRows(false), 256)},
