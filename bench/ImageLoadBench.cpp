@@ -5,6 +5,7 @@
 #include "CxImage.h"
 
 #include <benchmark/benchmark.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -99,14 +100,6 @@ void ResetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void Append(std::vector<char>& bytes, std::uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i)
-        bytes.push_back(char((value >> (8 * i)) & 0xFF));
-}
-
-// A little-endian TIFF of 16384 by 16384 pixels in one strip of a few dozen
-// bytes that are no valid data of the compression.
 struct TiffKind {
     std::uint16_t compression;
     std::uint16_t bitsPerSample;
@@ -114,46 +107,37 @@ struct TiffKind {
     std::uint16_t photometric;
 };
 
-std::vector<char> TinyTiff(const TiffKind& kind)
+// A TIFF of 16384 by 16384 pixels in one strip of a few dozen bytes that are
+// no valid data of the compression.
+bool WriteTinyTiff(const std::string& path, const TiffKind& kind)
 {
     constexpr std::uint32_t kSide = 16384;
-    constexpr std::uint32_t kStripBytes = 30;
-    struct Entry {
-        std::uint16_t tag;
-        std::uint16_t type;   // 3 SHORT, 4 LONG
-        std::uint32_t value;
-    };
-    const Entry entries[] = {{256, 4, kSide},
-                             {257, 4, kSide},
-                             {258, 3, kind.bitsPerSample},
-                             {259, 3, kind.compression},
-                             {262, 3, kind.photometric},
-                             {273, 4, 0},
-                             {277, 3, kind.samplesPerPixel},
-                             {278, 4, kSide},
-                             {279, 4, kStripBytes}};
-    const std::uint32_t count = sizeof entries / sizeof entries[0];
-    const std::uint32_t dataAt = 8 + 2 + count * 12 + 4;
-    std::vector<char> bytes{'I', 'I', '*', '\0'};
-    Append(bytes, 8, 4);
-    Append(bytes, count, 2);
-    for (const Entry& e : entries) {
-        Append(bytes, e.tag, 2);
-        Append(bytes, e.type, 2);
-        Append(bytes, 1, 4);
-        Append(bytes, e.tag == 273 ? dataAt : e.value, 4);
-    }
-    Append(bytes, 0, 4);
-    for (std::uint32_t i = 0; i < kStripBytes; ++i)
-        bytes.push_back(char(0x5A ^ (i * 37)));
-    return bytes;
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (!tiff)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, kind.bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, kind.samplesPerPixel);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, kind.photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, kind.compression);
+    std::vector<std::uint8_t> junk(30);
+    for (std::size_t i = 0; i < junk.size(); ++i)
+        junk[i] = std::uint8_t(0x5A ^ (i * 37));
+    const bool written = TIFFWriteRawStrip(tiff, 0, junk.data(), tmsize_t(junk.size())) >= 0;
+    TIFFClose(tiff);
+    return written;
 }
 
 void RefuseTinyTiff(benchmark::State& state, TiffKind kind)
 {
     const std::string path = ScratchPath("varnelo-bench-tiny.tif");
-    const std::vector<char> bytes = TinyTiff(kind);
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    if (!WriteTinyTiff(path, kind)) {
+        state.SkipWithError("the tiny TIFF could not be written");
+        return;
+    }
     long long peak = 0;
     bool opened = false;
     for (auto _ : state) {
@@ -165,16 +149,24 @@ void RefuseTinyTiff(benchmark::State& state, TiffKind kind)
     }
     // A refusal is the expected outcome; an opened file is junk taken for an image.
     state.counters["opened"] = opened;
-    state.counters["file_bytes"] = double(bytes.size());
+    state.counters["file_bytes"] = double(std::filesystem::file_size(path));
     state.counters["peak_MB"] = double(peak) / (1 << 20);
     std::remove(path.c_str());
 }
 
 // Bilevel fax coding, and 8-bit RGB for the general-purpose codecs.
-BENCHMARK_CAPTURE(RefuseTinyTiff, ccitt_g4, TiffKind{4, 1, 1, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(RefuseTinyTiff, lzma, TiffKind{34925, 8, 3, 2})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(RefuseTinyTiff, zstd, TiffKind{50000, 8, 3, 2})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(RefuseTinyTiff, pixarlog, TiffKind{32909, 8, 3, 2})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(RefuseTinyTiff, ccitt_g4, TiffKind{COMPRESSION_CCITTFAX4, 1, 1, PHOTOMETRIC_MINISWHITE})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(RefuseTinyTiff, lzma, TiffKind{COMPRESSION_LZMA, 8, 3, PHOTOMETRIC_RGB})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(RefuseTinyTiff, zstd, TiffKind{COMPRESSION_ZSTD, 8, 3, PHOTOMETRIC_RGB})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(RefuseTinyTiff, pixarlog, TiffKind{COMPRESSION_PIXARLOG, 8, 3, PHOTOMETRIC_RGB})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(LoadPhoto, jpeg, IMAGE_FORMAT_JPEG, "varnelo-bench-100mp.jpg")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(LoadPhoto, png, IMAGE_FORMAT_PNG, "varnelo-bench-100mp.png")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(LoadPhoto, bmp, IMAGE_FORMAT_BMP, "varnelo-bench-100mp.bmp")->Unit(benchmark::kMillisecond)->Iterations(2);
