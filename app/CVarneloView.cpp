@@ -127,9 +127,11 @@ const char* RefusalMessage(CPasteLayer::Refusal why)
         return kOutOfMemory;
     case CPasteLayer::Refusal::NotBlended:
         return kNotBlended;
-    default:
-        return kNotValidForPaste;
+    case CPasteLayer::Refusal::DoesNotFit:
+    case CPasteLayer::Refusal::None:
+        break;
     }
+    return kNotValidForPaste;
 }
 
 template <class Selector>

@@ -56,6 +56,21 @@ std::vector<COLORREF> Snapshot(const CImageBuffer& buffer)
     return pixels;
 }
 
+// A target whose colours change from pixel to pixel, so that Normal,
+// Seamless and Engrave all give different pixels over it.
+void FillPattern(CImageBuffer& buffer)
+{
+    FillImage(buffer, 20, 20, kGrey);
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y)
+            buffer.m_image.SetPixelColor(x, y, RGB(BYTE(7 * x * y), BYTE(40 + 9 * x), BYTE(200 - 8 * y)));
+}
+
+const char* ModeName(BlendMode mode)
+{
+    return mode == BLEND_NORMAL ? "Normal" : mode == BLEND_SEAMLESS ? "Seamless" : "Engrave";
+}
+
 // One document's two buffers and a paste layer armed over them, composing
 // in Normal so that no solve is needed.
 class PasteLayerTest : public testing::Test {
@@ -345,21 +360,6 @@ TEST_F(PasteLayerTest, ModeChosenWhileArmedIsTheOneComposed)
         ASSERT_TRUE(layer.PlaceAt({4, 4}));
         EXPECT_EQ(PixelAt(target.m_image, 4, 4), c.placed) << "mode " << int(c.mode);
     }
-}
-
-// A target whose colours change from pixel to pixel, so that Normal,
-// Seamless and Engrave all give different pixels over it.
-void FillPattern(CImageBuffer& buffer)
-{
-    FillImage(buffer, 20, 20, kGrey);
-    for (int x = 0; x < 20; ++x)
-        for (int y = 0; y < 20; ++y)
-            buffer.m_image.SetPixelColor(x, y, RGB(BYTE(7 * x * y), BYTE(40 + 9 * x), BYTE(200 - 8 * y)));
-}
-
-const char* ModeName(BlendMode mode)
-{
-    return mode == BLEND_NORMAL ? "Normal" : mode == BLEND_SEAMLESS ? "Seamless" : "Engrave";
 }
 
 // However the layer floated before, a click places the region as the mode
