@@ -32,6 +32,7 @@ namespace {
 
 const char kNotValidForPaste[] = "Position is NOT valid for paste!";
 const char kNotBlended[] = "The region could not be blended here. Nothing was pasted.";
+const char kOutOfMemory[] = "There is not enough memory to paste the region. Nothing was pasted.";
 const char kSaveFailed[] = "An error occurred! Failed to save image!";
 
 // The frame leaves this much room around the image, as the document windows
@@ -116,6 +117,21 @@ int TitleBarHeight(const CMDIChildWnd* frame)
 POINT ClientPoint(const QMouseEvent* event)
 {
     return {qFloor(event->position().x()), qFloor(event->position().y())};
+}
+
+// What the user is told when a click placed nothing.
+const char* RefusalMessage(CPasteLayer::Refusal why)
+{
+    switch (why) {
+    case CPasteLayer::Refusal::OutOfMemory:
+        return kOutOfMemory;
+    case CPasteLayer::Refusal::NotBlended:
+        return kNotBlended;
+    case CPasteLayer::Refusal::DoesNotFit:
+    case CPasteLayer::Refusal::None:
+        break;
+    }
+    return kNotValidForPaste;
 }
 
 template <class Selector>
@@ -269,7 +285,7 @@ void CVarneloView::OnLButtonDown(POINT point)
         });
     }
     if (!placed) {
-        MessageBox(g_pasteLayer.IsInside() ? kNotBlended : kNotValidForPaste);
+        MessageBox(RefusalMessage(g_pasteLayer.LastRefusal()));
         return;
     }
     GetDocument()->NotePlacement();

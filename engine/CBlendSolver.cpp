@@ -368,9 +368,18 @@ bool CBlendSolver::Compose(CLayerImage* layer, BlendMode mode, const CImageBuffe
     layer->m_x = pos->x;
     layer->m_y = pos->y;
 
-    const bool composed = mode == BLEND_NORMAL && GridMatchesSize()
-                              ? ComposeNormal(layer)
-                              : ComposeBlended(layer, mode, target, *pos);
+    bool composed = false;
+    try {
+        composed = mode == BLEND_NORMAL && GridMatchesSize() ? ComposeNormal(layer)
+                                                             : ComposeBlended(layer, mode, target, *pos);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out somewhere in the compose, the layer's own pixels
+        // included: a failed compose, whose layer holds nothing to show or
+        // place. What the solve had worked out may be half-done, so the next
+        // compose starts again from the region.
+        ReleaseComposition();
+        layer->Reset();
+    }
     m_pLayerOfRegion = layer;
     return composed;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -36,8 +37,14 @@ CLayerImage::~CLayerImage()
 
 bool CLayerImage::Create(DWORD width, DWORD height)
 {
-    m_image.Create(width, height, 24, IMAGE_FORMAT_OWN);
-    m_image.AlphaCreate();
+    Reset();
+    // A region of no cells has no pixels to hold; any other size must get them.
+    const bool sized = width == 0 || height == 0
+                       || (m_image.Create(width, height, 24, IMAGE_FORMAT_OWN) && m_image.AlphaCreate());
+    if (!sized) {
+        Reset();
+        throw std::bad_alloc();
+    }
     m_image.AlphaSet(255);
     m_bEmpty = false;
     return true;

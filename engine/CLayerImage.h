@@ -17,7 +17,8 @@ public:
     CLayerImage(const CLayerImage&) = delete;
     CLayerImage& operator=(const CLayerImage&) = delete;
 
-    // A width x height layer, every pixel opaque.
+    // A width x height layer, every pixel opaque. Throws std::bad_alloc,
+    // with the layer not built, when its pixels cannot be had.
     bool Create(DWORD width, DWORD height);
     // opaque 0 makes the pixel transparent and keeps its colour; otherwise
     // the colour is written and the pixel made opaque. Outside the layer: nothing.

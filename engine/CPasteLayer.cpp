@@ -3,6 +3,7 @@
 #include "CImageBuffer.h"
 
 #include <cstdint>
+#include <new>
 
 CPasteLayer::CPasteLayer(CBlendSolver* solver, bool preview)
     : m_pSolver(solver)
@@ -37,7 +38,7 @@ bool CPasteLayer::MoveTo(const POINT& point)
         return false;
     StoreCentre(point);
     if (m_bPreview && IsInside())
-        m_pSolver->Compose(&m_layerImage, m_nMode, m_pTarget, &point);
+        ComposeAt(point);
     return true;
 }
 
@@ -55,18 +56,21 @@ bool CPasteLayer::PlaceAt(const POINT& point)
 {
     StoreCentre(point);
     if (!IsInside())
-        return false;
+        return Refuse(Refusal::DoesNotFit);
     // Composed before the target changes, so the blend sees the image as it
-    // was before this placement.
-    const bool composed = m_pSolver->Compose(&m_layerImage, m_nMode, m_pTarget, &point);
+    // was before this placement. A compose that ran out of memory leaves no
+    // layer image; one that failed otherwise leaves it transparent.
+    if (!ComposeAt(point))
+        return Refuse(m_layerImage.m_bEmpty ? Refusal::OutOfMemory : Refusal::NotBlended);
     // A layer that would write no pixel is no placement: the undo copy is
     // not spent on it, and the paste stays afloat.
-    if (!composed || !HasRegion())
-        return false;
+    if (!HasRegion())
+        return Refuse(Refusal::NotBlended);
+    if (!KeepUndoCopy())
+        return Refuse(Refusal::OutOfMemory);
     m_bArmed = false;
-    if (m_pBackup)
-        m_pBackup->Assign(*m_pTarget);
     m_layerImage.CompositeInto(m_pTarget, point.x, point.y);
+    m_lastRefusal = Refusal::None;
     return true;
 }
 
@@ -86,6 +90,37 @@ void CPasteLayer::ForgetTarget(const CImageBuffer* target, const CImageBuffer* b
     m_pTarget = nullptr;
     m_pBackup = nullptr;
     m_bArmed = false;
+}
+
+// Normal keeps a layer image that is built already, whichever mode built
+// it: one composed in another mode is dropped first, so that the paste
+// floats, and is placed, in the mode the user has chosen.
+bool CPasteLayer::ComposeAt(const POINT& point)
+{
+    if (m_nMode == BLEND_NORMAL && m_layerMode != BLEND_NORMAL)
+        m_layerImage.Reset();
+    m_layerMode = m_nMode;
+    return m_pSolver->Compose(&m_layerImage, m_nMode, m_pTarget, &point);
+}
+
+// The target as it is now becomes the undo copy; when memory for it cannot
+// be had, false, with the undo copy held before left as it was.
+bool CPasteLayer::KeepUndoCopy()
+{
+    if (!m_pBackup)
+        return true;
+    try {
+        m_pBackup->Assign(*m_pTarget);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool CPasteLayer::Refuse(Refusal why)
+{
+    m_lastRefusal = why;
+    return false;
 }
 
 void CPasteLayer::StoreCentre(const POINT& point)

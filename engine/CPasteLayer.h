@@ -27,10 +27,15 @@ public:
     bool MoveTo(const POINT& point);
     bool Draw(CDC* pDC);
     // False when the region does not fit at the point (IsInside is then
-    // false) or could not be blended there; either way nothing is written,
-    // the backup is left alone and the layer stays armed, centred at the point.
+    // false), could not be blended there, or memory for the blend or the
+    // undo copy ran out; whatever the reason, nothing is written, the backup
+    // is left alone and the layer stays armed, centred at the point.
     bool PlaceAt(const POINT& point);
     bool Cancel(const POINT& point);
+
+    // Why the last PlaceAt placed nothing; None after one that placed.
+    enum class Refusal { None, DoesNotFit, NotBlended, OutOfMemory };
+    Refusal LastRefusal() const { return m_lastRefusal; }
 
     // A document is closing: stop pointing at its images and stop pasting
     // into it, so no later repaint reads freed pixels.
@@ -46,6 +51,12 @@ public:
 
 private:
     void StoreCentre(const POINT& point);
+    bool ComposeAt(const POINT& point);
+    bool KeepUndoCopy();
+    bool Refuse(Refusal why);
+
+    BlendMode m_layerMode = BLEND_NORMAL;   // the mode m_layerImage was last composed in
+    Refusal m_lastRefusal = Refusal::None;
 };
 
 extern CPasteLayer g_pasteLayer;

@@ -12,6 +12,16 @@ CxImage::CxImage(DWORD type)
 {
 }
 
+CxImage& CxImage::operator=(const CxImage& other)
+{
+    // Copied whole before anything of this image changes: a member-wise
+    // copy that ran out of memory half-way would leave a size that its
+    // pixels do not have.
+    if (this != &other)
+        *this = CxImage(other);
+    return *this;
+}
+
 bool CxImage::Load(const char* path, DWORD type)
 {
     CImageFileReader reader;

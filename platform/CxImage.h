@@ -34,7 +34,9 @@ public:
     explicit CxImage(DWORD type = IMAGE_FORMAT_OWN);
 
     CxImage(const CxImage&) = default;
-    CxImage& operator=(const CxImage&) = default;
+    // Throws std::bad_alloc when the copy's memory cannot be had, leaving
+    // this image as it was.
+    CxImage& operator=(const CxImage& other);
     CxImage(CxImage&&) noexcept = default;
     CxImage& operator=(CxImage&&) noexcept = default;
     ~CxImage() = default;

@@ -4,6 +4,7 @@
 #include "CDC.h"
 #include "CPointListSelector.h"
 #include "CRectangleSelector.h"
+#include "FailingAllocation.h"
 #include "InjectedSolveFailure.h"
 
 #include <QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <optional>
 
 using namespace viewtest;
 
@@ -341,39 +343,107 @@ TEST_F(ViewTest, PlacementThatDoesNotFitIsReportedByTheViewAndLeavesThePasteArme
     EXPECT_EQ(ToQImage(source->m_current), image);
 }
 
-// A click where the region fits but cannot be blended writes nothing: the
-// user is told, the document keeps its image, its undo copy and its saved
-// state, and the paste floats on for another try.
-TEST_F(ViewTest, PlacementThatCannotBeBlendedIsReportedAndChangesNothing)
+// A click where the region fits but that cannot be carried out, because
+// the region cannot be blended there or memory for its layer image or for
+// the undo copy runs short, writes nothing: the user is told why, the
+// document keeps its image, its undo copy and its saved state, and the
+// paste floats on for another try.
+TEST_F(ViewTest, PlacementThatCannotBeCarriedOutIsReportedAndChangesNothing)
 {
-    CopyRectangle();
+    // A 40 x 30 region, placed once at (30, 20) for an undo copy, then saved.
+    CRectangleSelector selector;
+    selector.OnLButtonDown({2, 2});
+    selector.OnMouseMove({41, 31});
+    selector.OnLButtonUp({41, 31});
+    ASSERT_TRUE(selector.CopyRegion(&source->m_current, &g_blendSolver));
     PasteInto(source);
-    Move(sourceView, 40, 20);
-    Click(sourceView, 40, 20);
+    Move(sourceView, 30, 20);
+    Click(sourceView, 30, 20);
     ASSERT_TRUE(Command(ID_FILE_SAVE));
     const QImage image = ToQImage(source->m_current);
     const QImage undo = ToQImage(source->m_backup);
 
-    PasteInto(source);
-    Move(sourceView, 20, 20);
-    {
-        InjectedSolveFailure failure(CSparseCholesky::Step::Solve);
-        Press(sourceView, 20, 20);
+    const char notBlended[] = "The region could not be blended here. Nothing was pasted.";
+    const char noMemory[] = "There is not enough memory to paste the region. Nothing was pasted.";
+    const struct {
+        const char* what;
+        UINT mode;
+        CSparseCholesky::Step solveFailure;
+        std::size_t refusedBlock;   // the smallest allocation refused, 0 for none
+        const char* message;
+    } cases[] = {
+        {"the solve fails", ID_MODE_SEAMLESS, CSparseCholesky::Step::Solve, 0, notBlended},
+        // In Normal nothing is solved: the layer image and the undo copy are
+        // the only large blocks that a click asks for.
+        {"no memory for the layer image", ID_MODE_NORMAL, CSparseCholesky::Step::None, 40 * 30, noMemory},
+        {"no memory for the undo copy", ID_MODE_NORMAL, CSparseCholesky::Step::None, 60 * 40 * 3, noMemory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Command(c.mode));
+        PasteInto(source);
+        Move(sourceView, 30, 20);
+        dialogs.boxes.clear();
+        {
+            InjectedSolveFailure failure(c.solveFailure);
+            std::optional<FailingAllocation> refusal;
+            if (c.refusedBlock > 0)
+                refusal.emplace(0, c.refusedBlock);
+            Press(sourceView, 30, 20);
+            if (refusal) {
+                EXPECT_TRUE(refusal->Failed());
+            }
+        }
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, c.message);
+        EXPECT_EQ(dialogs.boxes[0].owner, sourceView);
+        EXPECT_EQ(dialogs.boxes[0].type, MB_OK);
+        EXPECT_TRUE(g_pasteLayer.m_bArmed);
+        EXPECT_FALSE(source->IsModified());
+        EXPECT_EQ(ToQImage(source->m_current), image);
+        EXPECT_EQ(ToQImage(source->m_backup), undo);
+        Release(sourceView, 30, 20);
     }
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].text, "The region could not be blended here. Nothing was pasted.");
-    EXPECT_EQ(dialogs.boxes[0].owner, sourceView);
-    EXPECT_EQ(dialogs.boxes[0].type, MB_OK);
-    EXPECT_TRUE(g_pasteLayer.m_bArmed);
-    EXPECT_FALSE(source->IsModified());
-    EXPECT_EQ(ToQImage(source->m_current), image);
-    EXPECT_EQ(ToQImage(source->m_backup), undo);
-    Release(sourceView, 20, 20);
-
-    Click(sourceView, 20, 20);
-    EXPECT_FALSE(g_pasteLayer.m_bArmed) << "placed once the blend succeeds";
+    Click(sourceView, 30, 20);
+    EXPECT_FALSE(g_pasteLayer.m_bArmed) << "placed once nothing stands in the way";
     EXPECT_TRUE(source->IsModified());
     EXPECT_EQ(ToQImage(source->m_backup), image);
+}
+
+// With the preview on, a paste composed in Seamless and then switched to
+// Normal from the menu shows the source's own pixels at the next move, and
+// the click places them.
+TEST_F(ViewTest, SwitchingToNormalWhileAPreviewFloatsShowsAndPlacesTheSourcesPixels)
+{
+    CVarneloDoc* target = Open(MakePatternFile("target.png", 60, 40, 5));
+    ASSERT_TRUE(target);
+    CVarneloView* targetView = ViewOf(target);
+    ASSERT_TRUE(Command(ID_PREVIEW_ENABLE));
+    CopyRectangle();
+    PasteInto(target);
+    Move(targetView, 30, 20);
+    const QImage seamless = ShownImage(target);
+
+    ASSERT_TRUE(Command(ID_MODE_NORMAL));
+    Move(targetView, 31, 20);
+    Move(targetView, 30, 20);
+    const QImage shown = ShownImage(target);
+    Click(targetView, 30, 20);
+    ASSERT_FALSE(g_pasteLayer.m_bArmed);
+    const QImage placed = ToQImage(target->m_current);
+
+    // The 8 x 6 interior cells of the region copied at (5, 6), centred at (30, 20).
+    const QImage copied = ToQImage(source->m_current);
+    int differentFromSeamless = 0;
+    for (int i = 1; i <= 8; ++i) {
+        for (int j = 1; j <= 6; ++j) {
+            const QRgb expected = copied.pixel(5 + i, 6 + j);
+            EXPECT_EQ(shown.pixel(25 + i, 16 + j), expected) << i << "," << j;
+            EXPECT_EQ(placed.pixel(25 + i, 16 + j), expected) << i << "," << j;
+            differentFromSeamless += seamless.pixel(25 + i, 16 + j) != expected;
+        }
+    }
+    EXPECT_GT(differentFromSeamless, 0) << "the Seamless preview showed other pixels";
 }
 
 // A compose that will hold the program shows the wait cursor and says so

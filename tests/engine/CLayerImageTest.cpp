@@ -1,10 +1,12 @@
 #include "CLayerImage.h"
 
+#include "FailingAllocation.h"
 #include "LayerTestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <new>
 
 using namespace layertest;
 
@@ -67,6 +69,34 @@ TEST(CLayerImage, CreateBuildsAnOpaqueLayerThatResetDiscards)
     EXPECT_TRUE(layer.m_bEmpty);
     EXPECT_FALSE(layer.m_image.IsValid());
     EXPECT_FALSE(layer.m_image.AlphaIsValid());
+}
+
+// Either plane refused, the colours or the alpha: Create says so, and the
+// layer is left not built rather than sized without pixels behind it.
+TEST(CLayerImage, CreateThatCannotHaveItsPixelsLeavesTheLayerNotBuilt)
+{
+    const struct {
+        const char* plane;
+        long skip;
+    } cases[] = {{"colours", 0}, {"alpha", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plane);
+        CLayerImage layer;
+        BuildOpaque(layer, 3, 3, kRed);
+        {
+            FailingAllocation failure(c.skip, 40 * 30);   // the alpha plane's size; the colours take three times that
+            EXPECT_THROW(layer.Create(40, 30), std::bad_alloc);
+            EXPECT_TRUE(failure.Failed());
+        }
+        EXPECT_TRUE(layer.m_bEmpty);
+        EXPECT_FALSE(layer.m_image.IsValid());
+        EXPECT_FALSE(layer.m_image.AlphaIsValid());
+        Surface surface(8, 8, kBlack);
+        EXPECT_FALSE(layer.DrawCentred(&surface.dc));
+
+        EXPECT_TRUE(layer.Create(40, 30)) << "memory back, the layer is built";
+        EXPECT_EQ(layer.m_image.GetWidth(), 40);
+    }
 }
 
 TEST(CLayerImage, SetPixelCountsRowsFromTheTop)

@@ -1,12 +1,15 @@
 #include "CPasteLayer.h"
 
 #include "CBlendSolver.h"
+#include "FailingAllocation.h"
 #include "InjectedSolveFailure.h"
 #include "LayerTestImages.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <new>
+#include <string>
 #include <vector>
 
 using namespace layertest;
@@ -51,6 +54,21 @@ std::vector<COLORREF> Snapshot(const CImageBuffer& buffer)
         for (int y = 0; y < buffer.m_image.GetHeight(); ++y)
             pixels.push_back(PixelAt(buffer.m_image, x, y));
     return pixels;
+}
+
+// A target whose colours change from pixel to pixel, so that Normal,
+// Seamless and Engrave all give different pixels over it.
+void FillPattern(CImageBuffer& buffer)
+{
+    FillImage(buffer, 20, 20, kGrey);
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y)
+            buffer.m_image.SetPixelColor(x, y, RGB(BYTE(7 * x * y), BYTE(40 + 9 * x), BYTE(200 - 8 * y)));
+}
+
+const char* ModeName(BlendMode mode)
+{
+    return mode == BLEND_NORMAL ? "Normal" : mode == BLEND_SEAMLESS ? "Seamless" : "Engrave";
 }
 
 // One document's two buffers and a paste layer armed over them, composing
@@ -234,11 +252,16 @@ TEST_F(PasteLayerTest, FailedPlacementWritesNothingAndStaysArmed)
         CSparseCholesky::Step failure;
         POINT at;
         bool inside;
+        CPasteLayer::Refusal refusal;
     } cases[] = {
-        {"does not fit", 5, 5, BLEND_NORMAL, CSparseCholesky::Step::None, {18, 10}, false},
-        {"solve fails", 5, 5, BLEND_SEAMLESS, CSparseCholesky::Step::Solve, {10, 10}, true},
-        {"factorisation fails", 5, 5, BLEND_ENGRAVE, CSparseCholesky::Step::Factorise, {10, 10}, true},
-        {"no interior", 2, 5, BLEND_NORMAL, CSparseCholesky::Step::None, {10, 10}, true},
+        {"does not fit", 5, 5, BLEND_NORMAL, CSparseCholesky::Step::None, {18, 10}, false,
+         CPasteLayer::Refusal::DoesNotFit},
+        {"solve fails", 5, 5, BLEND_SEAMLESS, CSparseCholesky::Step::Solve, {10, 10}, true,
+         CPasteLayer::Refusal::NotBlended},
+        {"factorisation fails", 5, 5, BLEND_ENGRAVE, CSparseCholesky::Step::Factorise, {10, 10}, true,
+         CPasteLayer::Refusal::NotBlended},
+        {"no interior", 2, 5, BLEND_NORMAL, CSparseCholesky::Step::None, {10, 10}, true,
+         CPasteLayer::Refusal::NotBlended},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +276,7 @@ TEST_F(PasteLayerTest, FailedPlacementWritesNothingAndStaysArmed)
             InjectedSolveFailure failure(c.failure);
             EXPECT_FALSE(layer.PlaceAt(c.at));
         }
+        EXPECT_EQ(layer.LastRefusal(), c.refusal);
         EXPECT_EQ(layer.IsInside(), c.inside);
         EXPECT_EQ(layer.m_layerImage.m_bEmpty, !c.inside) << "composed only where the region fits";
         EXPECT_TRUE(layer.m_bArmed);
@@ -335,6 +359,99 @@ TEST_F(PasteLayerTest, ModeChosenWhileArmedIsTheOneComposed)
         layer.m_nMode = c.mode;
         ASSERT_TRUE(layer.PlaceAt({4, 4}));
         EXPECT_EQ(PixelAt(target.m_image, 4, 4), c.placed) << "mode " << int(c.mode);
+    }
+}
+
+// However the layer floated before, a click places the region as the mode
+// chosen at that moment composes it, and with the preview on the next move
+// shows it so: a layer built in Seamless or Engrave is no Normal layer.
+TEST_F(PasteLayerTest, AClickPlacesInTheModeChosenLastWhateverFloatedBefore)
+{
+    const BlendMode modes[] = {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE};
+    const POINT centre{10, 9};
+    for (bool preview : {false, true}) {
+        for (BlendMode from : modes) {
+            for (BlendMode to : modes) {
+                if (from == to)
+                    continue;
+                SCOPED_TRACE(std::string(preview ? "preview on, " : "preview off, ") + ModeName(from) + " to "
+                             + ModeName(to));
+                CopyRectangle(solver, 7, 5);
+                FillPattern(target);
+                layer.m_nMode = to;
+                Arm(false);
+                ASSERT_TRUE(layer.PlaceAt(centre));
+                const std::vector<COLORREF> expected = Snapshot(target);
+
+                FillPattern(target);
+                layer.m_nMode = from;
+                Arm(preview);
+                layer.MoveTo(centre);
+                layer.m_nMode = to;
+                if (preview) {
+                    layer.MoveTo(centre);
+                    Surface shown(20, 20, kGrey);
+                    layer.Draw(&shown.dc);
+                    for (int x = 1; x < 6; ++x)
+                        for (int y = 1; y < 4; ++y)
+                            EXPECT_EQ(shown.dc.GetPixel(7 + x, 7 + y), expected[size_t((7 + x) * 20 + 7 + y)]);
+                }
+                ASSERT_TRUE(layer.PlaceAt(centre));
+                EXPECT_EQ(Snapshot(target), expected);
+            }
+        }
+    }
+}
+
+// Memory may run out at any allocation of a move or a click: whichever one
+// fails, nothing crashes or escapes, and a click either places exactly what
+// it would have placed or leaves the image, the undo copy and the floating
+// paste as they were.
+TEST_F(PasteLayerTest, RunningOutOfMemoryAnywhereInAPlacementLosesNothing)
+{
+    const POINT centre{10, 9};
+    for (BlendMode mode : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+        for (bool preview : {false, true}) {
+            SCOPED_TRACE(std::string(ModeName(mode)) + (preview ? ", preview on" : ", preview off"));
+            layer.m_nMode = mode;
+            CopyRectangle(solver, 7, 5);
+            FillPattern(target);
+            const std::vector<COLORREF> original = Snapshot(target);
+            Arm(preview);
+            ASSERT_TRUE(layer.PlaceAt(centre));
+            const std::vector<COLORREF> placed = Snapshot(target);
+
+            constexpr long kEnoughAllocations = 100000;
+            for (long skip = 0;; ++skip) {
+                ASSERT_LT(skip, kEnoughAllocations);
+                CopyRectangle(solver, 7, 5);   // nothing of an earlier solve to fall back on
+                FillPattern(target);
+                FillImage(backup, 3, 2, kGrey);
+                const std::vector<COLORREF> backupBefore = Snapshot(backup);
+                Arm(preview);
+                bool done = false;
+                bool failed = false;
+                {
+                    FailingAllocation failure(skip);
+                    layer.MoveTo(centre);
+                    done = layer.PlaceAt(centre);
+                    failed = failure.Failed();
+                }
+                if (done) {
+                    EXPECT_EQ(Snapshot(target), placed) << "allocation " << skip;
+                    EXPECT_EQ(Snapshot(backup), original) << "allocation " << skip;
+                } else {
+                    // The solver turns some of its own allocations into a failed solve.
+                    EXPECT_NE(layer.LastRefusal(), CPasteLayer::Refusal::DoesNotFit) << "allocation " << skip;
+                    EXPECT_TRUE(layer.m_bArmed) << "allocation " << skip;
+                    EXPECT_EQ(Snapshot(target), original) << "allocation " << skip;
+                    ASSERT_EQ(backup.m_image.GetWidth(), 3) << "allocation " << skip;
+                    EXPECT_EQ(Snapshot(backup), backupBefore) << "allocation " << skip;
+                }
+                if (!failed || HasFailure())
+                    break;
+            }
+        }
     }
 }
 
