@@ -4,8 +4,10 @@
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
 #include "CWorkerTeam.h"
+#include "SolverParameters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -79,6 +81,13 @@ constexpr int kUnknownsPerThread = 4096;
 // Columns of the grid handled together when a solution becomes pixels: their
 // planes' cache lines stay at hand while the rows are walked.
 constexpr int kColumnsPerTile = 64;
+
+// A double near 255 is exact to 3e-14, and each step of a solve may round
+// a value by that much: below this, an estimated error says nothing more.
+constexpr double kErrorFloor = 1e-13;
+// Errors are estimated (by the preconditioner, or by the size of the last
+// correction), not known: the tie width leaves them this margin.
+constexpr double kErrorMargin = 10.0;
 
 // The pace of a region's first blended compose, the set-up included: a
 // second per three million unknowns, about what a machine of two cores takes.
@@ -403,9 +412,14 @@ double CBlendSolver::ExpectedComposeSeconds(BlendMode mode) const
     return kFirstBlendSecondsPerUnknown * m_nUnknowns;
 }
 
-BYTE CBlendSolver::ToChannel(double value)
+double CBlendSolver::TieWidth(double error)
 {
-    const double rounded = value + 0.5 + kTieWidth;
+    return kErrorMargin * std::max(error, kErrorFloor);
+}
+
+BYTE CBlendSolver::ToChannel(double value, double tieWidth)
+{
+    const double rounded = value + 0.5 + tieWidth;
     if (!(rounded >= 1.0))   // below 0.5, and NaN
         return 0;
     if (rounded >= 255.0)
@@ -499,25 +513,43 @@ void CBlendSolver::BuildRightHandSides(BlendMode mode, const CxImage& target, co
 }
 
 // The multigrid path first; the factorisation where it did not converge, or
-// where a test or benchmark asks for the direct solution.
+// where a test or benchmark asks for the direct solution. Either leaves the
+// solution in the iterative solver's planes.
 bool CBlendSolver::SolveRegion(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
 {
-    if (m_nUnknowns == 0)
-        return true;
-    if (!m_bDirectOnly) {
-        double* planes[3] = {m_poisson.RightHandSide(0), m_poisson.RightHandSide(1), m_poisson.RightHandSide(2)};
-        BuildRightHandSides(mode, target, pos, planes, true, team);
-        if (m_poisson.Solve(team)) {
-            m_bSolvedDirectly = false;
-            return true;
-        }
+    m_report = SolveReport{};
+    if (m_nUnknowns > 0 && (m_bDirectOnly || !SolveIteratively(mode, target, pos, team))) {
+        m_report.factorised = true;
+        if (!SolveDirectly(mode, target, pos, team))
+            return false;
     }
-    m_bSolvedDirectly = SolveDirectly(mode, target, pos, team);
-    return m_bSolvedDirectly;
+    m_report.converged = true;
+    return true;
+}
+
+// To the first tolerance, which decides the rounding of nearly every value.
+// A value that then lies within the tie width of a half may still be
+// either side of it: the solve goes on, from a residual computed exactly,
+// to the refined tolerance, and decides it.
+bool CBlendSolver::SolveIteratively(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
+{
+    double* planes[3] = {m_poisson.RightHandSide(0), m_poisson.RightHandSide(1), m_poisson.RightHandSide(2)};
+    for (double tolerance = kSolverParameters.tolerance;; tolerance = kSolverParameters.refinedTolerance) {
+        BuildRightHandSides(mode, target, pos, planes, true, team);
+        const bool solved = m_poisson.Solve(tolerance, team);
+        m_report.iterations += m_poisson.Iterations();
+        m_report.error = m_poisson.Error();
+        if (!solved)
+            return false;
+        if (tolerance <= kSolverParameters.refinedTolerance || !AnyValueWithin(TieWidth(m_report.error), team))
+            return true;
+        ++m_report.refinements;
+    }
 }
 
 // The matrix depends only on the region, so its factor, once made, serves
-// every later direct solve of it.
+// every later direct solve of it. Its solutions are refined to the same
+// accuracy as the iteration's.
 bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
 {
     const size_t n = static_cast<size_t>(m_matrix.n);
@@ -532,17 +564,47 @@ bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const PO
     if (!m_cholesky.HasFactor()
         && !m_cholesky.Factorise(m_matrix.n, m_matrix.colptr, m_matrix.rowind, m_matrix.values))
         return false;
-    return m_cholesky.Solve(3, m_rhs.data(), m_solution.data());
+    if (!m_cholesky.Solve(3, m_rhs.data(), m_solution.data(), kSolverParameters.refinedTolerance,
+                          kSolverParameters.maxRefinements))
+        return false;
+    m_report.error = m_cholesky.Error();
+    const size_t h = static_cast<size_t>(m_nHeight);
+    for (size_t k = 0; k < n; ++k) {
+        const InteriorCell& cell = m_interior[k];
+        for (int c = 0; c < 3; ++c)
+            m_poisson.Solution(c)[cell.x * h + cell.y] = m_solution[c * n + k];
+    }
+    return true;
+}
+
+// Whether a value whose rounding matters lies within tieWidth of a half.
+bool CBlendSolver::AnyValueWithin(double tieWidth, CWorkerTeam& team) const
+{
+    const int n = static_cast<int>(m_interior.size());
+    const size_t h = static_cast<size_t>(m_nHeight);
+    std::atomic<bool> found{false};
+    const int parts = n < kUnknownsPerThread ? 1 : team.Size();
+    team.Run(parts, [&](int part) {
+        const auto [first, end] = Share(n, part, parts);
+        for (int k = first; k < end && !found.load(std::memory_order_relaxed); ++k) {
+            const InteriorCell& cell = m_interior[static_cast<size_t>(k)];
+            for (int c = 0; c < 3; ++c) {
+                const double v = m_poisson.Solution(c)[cell.x * h + cell.y];
+                // Below 0 and above 255 every value is clamped alike.
+                if (v > 0.0 && v < 255.0 && std::fabs(v - std::floor(v) - 0.5) <= tieWidth)
+                    found.store(true, std::memory_order_relaxed);
+            }
+        }
+    });
+    return found;
 }
 
 // Tiles of whole columns, each walked row by row into the layer's rows.
 void CBlendSolver::WriteSolution(CLayerImage* layer, CWorkerTeam& team) const
 {
-    const size_t n = static_cast<size_t>(m_nUnknowns);
     const size_t h = static_cast<size_t>(m_nHeight);
-    const double* planes[3];
-    for (int c = 0; c < 3; ++c)
-        planes[c] = m_bSolvedDirectly ? m_solution.data() + c * n : m_poisson.Solution(c);
+    const double* planes[3] = {m_poisson.Solution(0), m_poisson.Solution(1), m_poisson.Solution(2)};
+    const double tieWidth = TieWidth(m_report.error);
     CxImage& image = layer->m_image;
     auto tile = [&](int tileIndex) {
         const int first = tileIndex * kColumnsPerTile;
@@ -557,10 +619,10 @@ void CBlendSolver::WriteSolution(CLayerImage* layer, CWorkerTeam& team) const
                     *alpha = 0;
                     continue;
                 }
-                const size_t at = m_bSolvedDirectly ? static_cast<size_t>(k) : x * h + y;
-                pixel[0] = ToChannel(planes[2][at]);
-                pixel[1] = ToChannel(planes[1][at]);
-                pixel[2] = ToChannel(planes[0][at]);
+                const size_t at = x * h + y;
+                pixel[0] = ToChannel(planes[2][at], tieWidth);
+                pixel[1] = ToChannel(planes[1][at], tieWidth);
+                pixel[2] = ToChannel(planes[0][at], tieWidth);
                 *alpha = 255;
             }
         }
