@@ -316,6 +316,7 @@ TEST_P(PathsAgree, TheMultigridPathGivesTheFactorisationsPixels)
         for (POINT centre : {POINT{w / 2 + 20, h / 2 + 20}, POINT{w / 2 + 21, h / 2 + 19}, POINT{w / 2 + 3, h / 2 + 37}}) {
             ASSERT_TRUE(iterative.Compose(&fast, mode, &target, &centre));
             ASSERT_TRUE(direct.Compose(&exact, mode, &target, &centre));
+            ASSERT_FALSE(iterative.LastSolve().factorised) << "the pixels must be the iteration's own";
             for (int x = 0; x < w; ++x) {
                 for (int y = 0; y < h; ++y) {
                     const LayerPixel a = LayerAt(fast, x, y), b = LayerAt(exact, x, y);

@@ -116,3 +116,34 @@ INSTANTIATE_TEST_SUITE_P(
                     IterationCase{"Rectangle", [] { return Rectangle(400, 260); }, 10, 9},
                     IterationCase{"WideRectangle", [] { return Rectangle(1200, 90); }, 11, 10}),
     [](const testing::TestParamInfo<IterationCase>& info) { return std::string(info.param.name); });
+
+// Rounding relies on the reported error: no value may be further from the
+// exact one than the tie width that error gives, after the first solve and
+// after a refinement alike.
+TEST(PoissonError, TheReportedErrorBoundsTheTrueOne)
+{
+    for (const Picture& region : {IrregularRegion(), Star(90), BowTie(), Corridors(), SeparateParts()}) {
+        const GridProblem problem(region, 0);
+        const exactblend::Values exact =
+            exactblend::Solve(region, problem.SourceColour(), problem.TargetColour(0), BLEND_SEAMLESS);
+        CWorkerTeam team(1);
+        CGridPoissonSolver solver;
+        ASSERT_TRUE(solver.Prepare(problem.width, problem.height, problem.active, team));
+        for (double tolerance : {kSolverParameters.tolerance, kSolverParameters.refinedTolerance}) {
+            problem.WriteInto(solver);
+            ASSERT_TRUE(solver.Solve(tolerance, team));
+            EXPECT_LE(solver.Error(), tolerance);
+            long double largest = 0.0L;
+            std::size_t k = 0;
+            for (std::size_t i = 0; i < problem.active.size(); ++i) {
+                if (!problem.active[i])
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                    largest = std::max(largest, std::fabs(solver.Solution(c)[i] - exact[k][c]));
+                ++k;
+            }
+            EXPECT_LE(largest, CBlendSolver::TieWidth(solver.Error()))
+                << solver.Error() << " reported, tolerance " << tolerance << ", " << k << " unknowns";
+        }
+    }
+}
