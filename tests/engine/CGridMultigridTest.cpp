@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -84,6 +85,36 @@ TEST(VCycle, IsSymmetric)
                 EXPECT_NEAR(mxy, xmy, 1e-5 * scale) << mask.width << " x " << mask.height << ", channel " << c
                                                     << ", " << members << " members";
             }
+        }
+    }
+}
+
+// The fused banded sweep is an optimisation of the plain one and must give
+// its V-cycle: to the last bit in one band, within single-precision rounding
+// in many (a band redoes its neighbours' columns, and a missing one shows).
+TEST(VCycle, TheFusedBandedSweepGivesThePlainSweepsCorrection)
+{
+    for (const Picture& region : Shapes()) {
+        const Mask mask(region);
+        const std::vector<float> r = mask.Planes(3);
+        for (int members : {1, 8}) {
+            CWorkerTeam team(members);
+            CGridMultigrid fused, plain;
+            ASSERT_TRUE(fused.Build(mask.width, mask.height, mask.active.data(), team));
+            ASSERT_TRUE(plain.Build(mask.width, mask.height, mask.active.data(), team));
+            plain.UsePlainSweeps(true);
+            const std::vector<float> expected = Apply(plain, r, mask.Cells(), team);
+            const std::vector<float> got = Apply(fused, r, mask.Cells(), team);
+            float largest = 0.0f, worst = 0.0f;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                largest = std::max(largest, std::fabs(expected[i]));
+                worst = std::max(worst, std::fabs(got[i] - expected[i]));
+            }
+            if (fused.Spans().Bands(team) == 1)
+                EXPECT_EQ(worst, 0.0f) << mask.width << " x " << mask.height << " in one band";
+            else
+                EXPECT_LE(worst, 1e-5f * largest) << mask.width << " x " << mask.height << " in "
+                                                  << fused.Spans().Bands(team) << " bands";
         }
     }
 }
