@@ -4,6 +4,7 @@
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
 #include "CWorkerTeam.h"
+#include "GridLaplacian.h"
 #include "SolverParameters.h"
 
 #include <algorithm>
@@ -41,11 +42,11 @@ int StoreColumn(const CcsMatrix& m, int k, int below, int beside, int e)
 {
     m.colptr[k] = e;
     m.rowind[e] = k;
-    m.values[e++] = 4.0;
+    m.values[e++] = kLaplacianCentre;
     for (int neighbour : {below, beside}) {
         if (neighbour >= 0) {
             m.rowind[e] = neighbour;
-            m.values[e++] = -1.0;
+            m.values[e++] = kLaplacianNeighbour;
         }
     }
     return e;
@@ -78,7 +79,7 @@ T* AllocateArray(size_t count)
 // A thread pays for itself on this many unknowns; smaller regions are
 // solved on the calling thread alone.
 constexpr int kUnknownsPerThread = 4096;
-// Columns of the grid handled together when a solution becomes pixels: their
+// Columns of a band handled together when a solution becomes pixels: their
 // planes' cache lines stay at hand while the rows are walked.
 constexpr int kColumnsPerTile = 64;
 
@@ -98,12 +99,6 @@ int ThreadsFor(int unknowns)
     return std::clamp(unknowns / kUnknownsPerThread, 1, CWorkerTeam::AvailableCores());
 }
 
-// The half-open range of [0, count) that part `part` of `parts` covers.
-std::pair<int, int> Share(int count, int part, int parts)
-{
-    const auto at = [&](int p) { return static_cast<int>(static_cast<long long>(count) * p / parts); };
-    return {at(part), at(part + 1)};
-}
 
 } // namespace
 
@@ -394,10 +389,10 @@ bool CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CIma
     const bool solved = blendable && PrepareComposition(team) && SolveRegion(mode, target->m_image, pos, team);
 
     EnsureLayerSize(layer);
-    if (solved)
+    if (solved && m_nUnknowns > 0)
         WriteSolution(layer, team);
     else
-        MakeTransparent(layer);   // never pixels from an unfilled solution
+        MakeTransparent(layer);   // no interior, or never pixels from an unfilled solution
     if (solved)
         m_lastBlendSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return solved;
@@ -467,48 +462,56 @@ bool CBlendSolver::FootprintInside(const CImageBuffer* target, const POINT& pos)
            && top + m_nHeight <= target->m_image.GetHeight();
 }
 
+// work(k, at) for every interior cell, k its unknown's number and at its
+// index in grid layout: column by column, the columns spread over the team.
+template <typename Work>
+void CBlendSolver::ForEachInteriorCell(CWorkerTeam& team, const Work& work) const
+{
+    const CGridSpans& spans = m_poisson.Spans();
+    const size_t h = static_cast<size_t>(m_nHeight);
+    spans.ForEachColumn(team, [&](int, int x) {
+        const CGridSpans::Span span = spans.Column(x);
+        const BlendCell* column = m_grid[static_cast<size_t>(x)].data();
+        for (int y = span.first; y <= span.last; ++y) {
+            if (column[y].index >= 0)
+                work(column[y].index, x * h + y);
+        }
+    });
+}
+
 void CBlendSolver::BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos,
                                        double* const planes[3], bool gridLayout, CWorkerTeam& team) const
 {
-    const int n = static_cast<int>(m_interior.size());
     const int left = pos.x - m_nWidth / 2;
     const int top = pos.y - m_nHeight / 2;
     const int lastRow = target.GetHeight() - 1;
-    const size_t h = static_cast<size_t>(m_nHeight);
     // Target pixels are blue, green, red; channel c of the planes is red, green, blue.
     auto targetPixel = [&](int x, int y) { return target.GetRow(lastRow - (top + y)) + 3 * (left + x); };
 
-    auto cells = [&](int first, int end) {
-        for (int k = first; k < end; ++k) {
-            const InteriorCell& cell = m_interior[static_cast<size_t>(k)];
-            const BYTE* t = targetPixel(cell.x, cell.y);
-            const int tp[3] = {t[2], t[1], t[0]};
-            int sum[3];
+    ForEachInteriorCell(team, [&](int k, size_t at) {
+        const InteriorCell& cell = m_interior[static_cast<size_t>(k)];
+        const BYTE* t = targetPixel(cell.x, cell.y);
+        const int tp[3] = {t[2], t[1], t[0]};
+        int sum[3];
+        for (int c = 0; c < 3; ++c)
+            sum[c] = cell.boundaryCount * tp[c];
+        if (mode == BLEND_SEAMLESS) {
             for (int c = 0; c < 3; ++c)
-                sum[c] = cell.boundaryCount * tp[c];
-            if (mode == BLEND_SEAMLESS) {
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += cell.guidance[c];
-            } else {
-                const BlendCell& p = m_grid[cell.x][cell.y];
-                const int gp[3] = {p.red, p.green, p.blue};
-                for (const Offset& o : NEIGHBOUR_OFFSETS) {
-                    const BlendCell& q = m_grid[cell.x + o.dx][cell.y + o.dy];
-                    const BYTE* tq = targetPixel(cell.x + o.dx, cell.y + o.dy);
-                    sum[0] += StrongerDifference(gp[0] - q.red, tp[0] - tq[2]);
-                    sum[1] += StrongerDifference(gp[1] - q.green, tp[1] - tq[1]);
-                    sum[2] += StrongerDifference(gp[2] - q.blue, tp[2] - tq[0]);
-                }
+                sum[c] += cell.guidance[c];
+        } else {
+            const BlendCell& p = m_grid[cell.x][cell.y];
+            const int gp[3] = {p.red, p.green, p.blue};
+            for (const Offset& o : NEIGHBOUR_OFFSETS) {
+                const BlendCell& q = m_grid[cell.x + o.dx][cell.y + o.dy];
+                const BYTE* tq = targetPixel(cell.x + o.dx, cell.y + o.dy);
+                sum[0] += StrongerDifference(gp[0] - q.red, tp[0] - tq[2]);
+                sum[1] += StrongerDifference(gp[1] - q.green, tp[1] - tq[1]);
+                sum[2] += StrongerDifference(gp[2] - q.blue, tp[2] - tq[0]);
             }
-            const size_t at = gridLayout ? cell.x * h + cell.y : static_cast<size_t>(k);
-            for (int c = 0; c < 3; ++c)
-                planes[c][at] = sum[c];
         }
-    };
-    const int parts = n < kUnknownsPerThread ? 1 : team.Size();
-    team.Run(parts, [&](int part) {
-        const auto [first, end] = Share(n, part, parts);
-        cells(first, end);
+        const size_t to = gridLayout ? at : static_cast<size_t>(k);
+        for (int c = 0; c < 3; ++c)
+            planes[c][to] = sum[c];
     });
 }
 
@@ -580,35 +583,27 @@ bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const PO
 // Whether a value whose rounding matters lies within tieWidth of a half.
 bool CBlendSolver::AnyValueWithin(double tieWidth, CWorkerTeam& team) const
 {
-    const int n = static_cast<int>(m_interior.size());
-    const size_t h = static_cast<size_t>(m_nHeight);
     std::atomic<bool> found{false};
-    const int parts = n < kUnknownsPerThread ? 1 : team.Size();
-    team.Run(parts, [&](int part) {
-        const auto [first, end] = Share(n, part, parts);
-        for (int k = first; k < end && !found.load(std::memory_order_relaxed); ++k) {
-            const InteriorCell& cell = m_interior[static_cast<size_t>(k)];
-            for (int c = 0; c < 3; ++c) {
-                const double v = m_poisson.Solution(c)[cell.x * h + cell.y];
-                // Below 0 and above 255 every value is clamped alike.
-                if (v > 0.0 && v < 255.0 && std::fabs(v - std::floor(v) - 0.5) <= tieWidth)
-                    found.store(true, std::memory_order_relaxed);
-            }
+    ForEachInteriorCell(team, [&](int, size_t at) {
+        for (int c = 0; c < 3; ++c) {
+            const double v = m_poisson.Solution(c)[at];
+            // Below 0 and above 255 every value is clamped alike.
+            if (v > 0.0 && v < 255.0 && std::fabs(v - std::floor(v) - 0.5) <= tieWidth)
+                found.store(true, std::memory_order_relaxed);
         }
     });
     return found;
 }
 
-// Tiles of whole columns, each walked row by row into the layer's rows.
+// Every column of the grid, the band's tiles walked row by row into the
+// layer's rows.
 void CBlendSolver::WriteSolution(CLayerImage* layer, CWorkerTeam& team) const
 {
     const size_t h = static_cast<size_t>(m_nHeight);
     const double* planes[3] = {m_poisson.Solution(0), m_poisson.Solution(1), m_poisson.Solution(2)};
     const double tieWidth = TieWidth(m_report.error);
     CxImage& image = layer->m_image;
-    auto tile = [&](int tileIndex) {
-        const int first = tileIndex * kColumnsPerTile;
-        const int end = std::min(m_nWidth, first + kColumnsPerTile);
+    auto tile = [&](int first, int end) {
         for (int y = 0; y < m_nHeight; ++y) {
             const long row = m_nHeight - 1 - y;
             BYTE* pixel = image.GetRow(row) + 3 * first;
@@ -627,8 +622,10 @@ void CBlendSolver::WriteSolution(CLayerImage* layer, CWorkerTeam& team) const
             }
         }
     };
-    const int tiles = (m_nWidth + kColumnsPerTile - 1) / kColumnsPerTile;
-    team.Run(tiles, tile);
+    m_poisson.Spans().ForEachBand(team, [&](int, int first, int end) {
+        for (int x = first; x < end; x += kColumnsPerTile)
+            tile(x, std::min(end, x + kColumnsPerTile));
+    });
 }
 
 void CBlendSolver::MakeTransparent(CLayerImage* layer) const

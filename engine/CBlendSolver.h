@@ -126,6 +126,8 @@ private:
     bool SolveIteratively(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team);
     bool SolveDirectly(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team);
     bool AnyValueWithin(double tieWidth, CWorkerTeam& team) const;
+    template <typename Work>
+    void ForEachInteriorCell(CWorkerTeam& team, const Work& work) const;
     // Right-hand sides into three planes, each value at its unknown's number
     // or, in grid layout, at its cell's index x * height + y.
     void BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos, double* const planes[3],

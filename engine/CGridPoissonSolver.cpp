@@ -1,6 +1,7 @@
 #include "CGridPoissonSolver.h"
 
 #include "CWorkerTeam.h"
+#include "GridLaplacian.h"
 #include "SolverParameters.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ Result CGridPoissonSolver::Product(const T* u, std::size_t i) const
     const std::size_t h = static_cast<std::size_t>(m_height);
     if (!m_active[i])
         return 0;
-    return 4 * static_cast<Result>(u[i]) - static_cast<Result>(u[i - 1]) - u[i + 1] - u[i - h] - u[i + h];
+    return LaplacianProduct<Result>(u + i - h, u + i, u + i + h, 0);
 }
 
 // work(band, c, first, end) for the cells [first, end) of every column's

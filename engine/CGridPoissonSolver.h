@@ -32,6 +32,8 @@ public:
     bool Prepare(int width, int height, std::vector<std::uint8_t> active, CWorkerTeam& team);
     void Release();
     bool Prepared() const { return m_mg.Built(); }
+    // Where the region's cells lie, and the work over them split in bands.
+    const CGridSpans& Spans() const { return m_mg.Spans(); }
 
     // The caller writes each channel's right-hand side here, in grid
     // layout, before every Solve (a solve leaves its residual here); off the
