@@ -15,7 +15,6 @@
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
 
 namespace {
 
@@ -50,30 +49,6 @@ int StoreColumn(const CcsMatrix& m, int k, int below, int beside, int e)
         }
     }
     return e;
-}
-
-// The matrix of a large region spans some hundred megabytes, all written
-// once at the copy. Huge pages, where the kernel leaves them to the program,
-// take that first write with hundreds of times fewer page faults; the advice
-// may be refused, and then ordinary pages serve.
-constexpr size_t kHugePage = size_t(2) << 20;
-
-void* AllocateBlock(size_t bytes)
-{
-    if (bytes < kHugePage)
-        return std::malloc(bytes > 0 ? bytes : 1);   // an empty array still has an address
-    void* block = nullptr;
-    if (posix_memalign(&block, kHugePage, bytes) != 0)
-        return nullptr;
-    madvise(block, bytes, MADV_HUGEPAGE);
-    return block;
-}
-
-// Freed with std::free.
-template <typename T>
-T* AllocateArray(size_t count)
-{
-    return static_cast<T*>(AllocateBlock(count * sizeof(T)));
 }
 
 // A thread pays for itself on this many unknowns; smaller regions are
@@ -193,9 +168,9 @@ void CBlendSolver::FreeMatrix()
     m_cholesky.Release();   // a factor never outlives the matrix it was made from
     ReleaseComposition();
     m_bComposable = false;
-    std::free(m_matrix.colptr);
-    std::free(m_matrix.rowind);
-    std::free(m_matrix.values);
+    m_columnStarts.Release();
+    m_rowNumbers.Release();
+    m_entries.Release();
     m_matrix = CcsMatrix{};
 }
 
@@ -235,19 +210,26 @@ void CBlendSolver::TakeRegion(CBlendSolver& staged)
     std::swap(m_nOutline, staged.m_nOutline);
     std::swap(m_ptOrigin, staged.m_ptOrigin);
     std::swap(m_matrix, staged.m_matrix);
+    m_columnStarts.Swap(staged.m_columnStarts);
+    m_rowNumbers.Swap(staged.m_rowNumbers);
+    m_entries.Swap(staged.m_entries);
     std::swap(m_bComposable, staged.m_bComposable);
 }
 
 bool CBlendSolver::AllocateMatrix(int n)
 {
     const size_t capacity = 3 * static_cast<size_t>(n);
-    m_matrix.colptr = AllocateArray<int>(static_cast<size_t>(n) + 1);
-    m_matrix.rowind = AllocateArray<int>(capacity);
-    m_matrix.values = AllocateArray<double>(capacity);
-    if (!m_matrix.colptr || !m_matrix.rowind || !m_matrix.values) {
+    // The arrays of a large region span some hundred megabytes, all
+    // written once here, by the calling thread.
+    CWorkerTeam team(1);
+    if (!m_columnStarts.Allocate(static_cast<size_t>(n) + 1, team) || !m_rowNumbers.Allocate(capacity, team)
+        || !m_entries.Allocate(capacity, team)) {
         FreeMatrix();
         return false;
     }
+    m_matrix.colptr = m_columnStarts.data();
+    m_matrix.rowind = m_rowNumbers.data();
+    m_matrix.values = m_entries.data();
     m_matrix.n = n;
     m_matrix.m = n;
     m_matrix.flags = CCS_SYMMETRIC_LOWER;

@@ -5,6 +5,7 @@
 
 #include "BlendCell.h"
 #include "CGridPoissonSolver.h"
+#include "CNumericArray.h"
 #include "CSparseCholesky.h"
 #include "CcsMatrix.h"
 #include "SolveReport.h"
@@ -136,6 +137,10 @@ private:
     void MakeTransparent(CLayerImage* layer) const;
     void EnsureLayerSize(CLayerImage* layer) const;
 
+    // The matrix's arrays, which m_matrix points into.
+    CNumericArray<int> m_columnStarts;
+    CNumericArray<int> m_rowNumbers;
+    CNumericArray<double> m_entries;
     // Set by BuildMatrix when the grid keeps its promises; cleared by any change to the grid.
     bool m_bComposable = false;
     // Set once the arrays below describe the current region.
