@@ -75,6 +75,8 @@ bool CGridPoissonSolver::Iterate(double tolerance, CWorkerTeam& team)
     for (;; ++m_iterations) {
         bool any = false;
         for (int c = 0; c < kChannels; ++c) {
+            if (!std::isfinite(rz.largest[c]))
+                return false;   // the arithmetic broke down
             if (m_live[c])
                 error[c] = rz.largest[c];
             m_live[c] = m_live[c] && rz.largest[c] > tolerance;
@@ -132,10 +134,10 @@ void CGridPoissonSolver::ForEachSpan(CWorkerTeam& team, bool liveOnly, const Wor
     });
 }
 
-// r = b - A x, and its single-precision copy. The
-// product is summed in extended precision, exact for a solution of doubles,
-// so that the residual is the true one however x came about: what is left
-// of it after a solve from here is what the solution really lacks.
+// r = b - A x, and its single-precision copy. The product is summed in
+// extended precision, exact for a solution of doubles, so that the residual
+// is the true one however x came about: what is left of it after a solve
+// from here is what the solution really lacks.
 void CGridPoissonSolver::ComputeResidual(CWorkerTeam& team)
 {
     ForEachSpan(team, false, [&](int, int c, std::size_t first, std::size_t end) {
