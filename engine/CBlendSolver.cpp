@@ -365,6 +365,7 @@ bool CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CIma
                                   const POINT& pos)
 {
     const auto start = std::chrono::steady_clock::now();
+    m_report = SolveReport{};
     const bool blendable = mode != BLEND_NORMAL && m_bComposable && GridMatchesSize()
                            && FootprintInside(target, pos);
     CWorkerTeam team(blendable ? ThreadsFor(m_nUnknowns) : 1);
@@ -502,7 +503,6 @@ void CBlendSolver::BuildRightHandSides(BlendMode mode, const CxImage& target, co
 // solution in the iterative solver's planes.
 bool CBlendSolver::SolveRegion(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
 {
-    m_report = SolveReport{};
     if (m_nUnknowns > 0 && (m_bDirectOnly || !SolveIteratively(mode, target, pos, team))) {
         m_report.factorised = true;
         if (!SolveDirectly(mode, target, pos, team))

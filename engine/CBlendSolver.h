@@ -55,7 +55,8 @@ public:
     // Engrave solve the region's equations by multigrid-preconditioned
     // conjugate gradients, set up at the first call after BuildMatrix and
     // started from the previous solution afterwards; a solve that does not
-    // converge is done again by a sparse Cholesky factorisation. When the
+    // converge is done again by a sparse Cholesky factorisation. Each value
+    // becomes the byte its exact value rounds to (see TieWidth). When the
     // region cannot be blended there (a broken grid, a footprint outside the
     // target, a failed solve) the layer becomes transparent at the grid's
     // size and the result is false; true means the layer holds the region's
