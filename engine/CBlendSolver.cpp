@@ -519,14 +519,15 @@ bool CBlendSolver::SolveRegion(BlendMode mode, const CxImage& target, const POIN
 bool CBlendSolver::SolveIteratively(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
 {
     double* planes[3] = {m_poisson.RightHandSide(0), m_poisson.RightHandSide(1), m_poisson.RightHandSide(2)};
-    for (double tolerance = kSolverParameters.tolerance;; tolerance = kSolverParameters.refinedTolerance) {
+    for (bool refining = false;; refining = true) {
         BuildRightHandSides(mode, target, pos, planes, true, team);
-        const bool solved = m_poisson.Solve(tolerance, team);
+        const bool solved = refining ? m_poisson.Refine(kSolverParameters.refinedTolerance, team)
+                                     : m_poisson.Solve(kSolverParameters.tolerance, team);
         m_report.iterations += m_poisson.Iterations();
         m_report.error = m_poisson.Error();
         if (!solved)
             return false;
-        if (tolerance <= kSolverParameters.refinedTolerance || !AnyValueWithin(TieWidth(m_report.error), team))
+        if (refining || !AnyValueWithin(TieWidth(m_report.error), team))
             return true;
         ++m_report.refinements;
     }
@@ -557,7 +558,7 @@ bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const PO
     for (size_t k = 0; k < n; ++k) {
         const InteriorCell& cell = m_interior[k];
         for (int c = 0; c < 3; ++c)
-            m_poisson.Solution(c)[cell.x * h + cell.y] = m_solution[c * n + k];
+            m_poisson.Guess(c)[cell.x * h + cell.y] = m_solution[c * n + k];
     }
     return true;
 }
@@ -565,14 +566,21 @@ bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const PO
 // Whether a value whose rounding matters lies within tieWidth of a half.
 bool CBlendSolver::AnyValueWithin(double tieWidth, CWorkerTeam& team) const
 {
+    const CGridSpans& spans = m_poisson.Spans();
+    const size_t h = static_cast<size_t>(m_nHeight);
     std::atomic<bool> found{false};
-    ForEachInteriorCell(team, [&](int, size_t at) {
+    spans.ForEachColumn(team, [&](int, int x) {
+        const CGridSpans::Span span = spans.Column(x);
+        bool near = false;
         for (int c = 0; c < 3; ++c) {
-            const double v = m_poisson.Solution(c)[at];
-            // Below 0 and above 255 every value is clamped alike.
-            if (v > 0.0 && v < 255.0 && std::fabs(v - std::floor(v) - 0.5) <= tieWidth)
-                found.store(true, std::memory_order_relaxed);
+            const double* v = m_poisson.Solution(c) + x * h;
+            // Below 0 and above 255 every value is clamped alike (and off the
+            // region every value is 0); in between, the cast is the floor.
+            for (int y = span.first; y <= span.last; ++y)
+                near |= v[y] > 0.0 && v[y] < 255.0 && std::fabs(v[y] - static_cast<int>(v[y]) - 0.5) <= tieWidth;
         }
+        if (near)
+            found.store(true, std::memory_order_relaxed);
     });
     return found;
 }

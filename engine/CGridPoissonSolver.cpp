@@ -43,17 +43,31 @@ void CGridPoissonSolver::Release()
     m_r.Release();
     m_rf.Release();
     m_p.Release();
+    m_hasGuess = false;
     m_height = 0;
     m_cells = 0;
 }
 
 bool CGridPoissonSolver::Solve(double tolerance, CWorkerTeam& team)
 {
+    return Run<double>(tolerance, team);
+}
+
+bool CGridPoissonSolver::Refine(double tolerance, CWorkerTeam& team)
+{
+    return Run<long double>(tolerance, team);
+}
+
+// Sum: the precision the starting residual is summed in.
+template <typename Sum>
+bool CGridPoissonSolver::Run(double tolerance, CWorkerTeam& team)
+{
     m_iterations = 0;
     m_error = 0.0;
     if (!Prepared())
         return false;
-    const bool solved = Iterate(tolerance, team) && !g_simulateNonConvergence;
+    const bool solved = Iterate<Sum>(tolerance, team) && !g_simulateNonConvergence;
+    m_hasGuess = solved;
     if (!solved)
         std::fill(m_x.data(), m_x.data() + m_x.size(), 0.0);
     return solved;
@@ -63,9 +77,10 @@ bool CGridPoissonSolver::Solve(double tolerance, CWorkerTeam& team)
 // each with its own step lengths and its own end. The preconditioner's
 // correction z = M r, with M r its estimate of the remaining error, decides
 // when a channel is done.
+template <typename Sum>
 bool CGridPoissonSolver::Iterate(double tolerance, CWorkerTeam& team)
 {
-    ComputeResidual(team);                                  // r = b - A x
+    ComputeResidual<Sum>(team);                             // r = b - A x
     ChannelSums rz;                                         // r . z and the largest |z|
     if (!m_mg.Apply(m_rf.data(), rz, team))                 // z = M r
         return false;
@@ -134,18 +149,21 @@ void CGridPoissonSolver::ForEachSpan(CWorkerTeam& team, bool liveOnly, const Wor
     });
 }
 
-// r = b - A x, and its single-precision copy. The product is summed in
-// extended precision, exact for a solution of doubles, so that the residual
-// is the true one however x came about: what is left of it after a solve
-// from here is what the solution really lacks.
+// r = b - A x (b as it stands when x = 0), and its single-precision copy.
+// Summed in extended precision, the product is exact for a solution of
+// doubles, and the residual is then the true one however x came about: what
+// is left of it after a solve from here is what the solution really lacks.
+template <typename Sum>
 void CGridPoissonSolver::ComputeResidual(CWorkerTeam& team)
 {
     ForEachSpan(team, false, [&](int, int c, std::size_t first, std::size_t end) {
         const double* u = Plane(m_x, c);
         double* r = Plane(m_r, c);
         float* rf = Plane(m_rf, c);
+        #pragma GCC ivdep
         for (std::size_t i = first; i < end; ++i) {
-            r[i] = static_cast<double>(r[i] - Product<long double>(u, i));
+            if (m_hasGuess)
+                r[i] = static_cast<double>(r[i] - Product<Sum>(u, i));
             rf[i] = static_cast<float>(r[i]);
         }
     });

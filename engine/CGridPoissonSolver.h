@@ -41,14 +41,22 @@ public:
     double* RightHandSide(int c) { return Plane(m_r, c); }
     // Solves every channel from the last solution (from zero after Prepare
     // or a failed solve) until the estimated error of each value is below
-    // `tolerance`. The residual it starts from is computed exactly, so a
-    // solve again with a smaller tolerance refines the last solution. False
-    // when the tolerance was not reached within the iteration limit or the
-    // arithmetic broke down: the solution is then not to be used, and the
-    // next solve starts from zero.
+    // `tolerance`. False when the tolerance was not reached within the
+    // iteration limit or the arithmetic broke down: the solution is then not
+    // to be used, and the next solve starts from zero.
     bool Solve(double tolerance, CWorkerTeam& team);
+    // Solve with the residual it starts from computed exactly: what the
+    // last solution lacks to `tolerance`, rounding errors included, for the
+    // same right-hand side written again.
+    bool Refine(double tolerance, CWorkerTeam& team);
     const double* Solution(int c) const { return m_x.data() + static_cast<std::size_t>(c) * m_cells; }
-    double* Solution(int c) { return Plane(m_x, c); }
+    // A solution found elsewhere, written here by the caller, to start the
+    // next solve from.
+    double* Guess(int c)
+    {
+        m_hasGuess = true;
+        return Plane(m_x, c);
+    }
     // The last solve's conjugate-gradient steps, and the largest estimated
     // error of a value when it ended.
     int Iterations() const { return m_iterations; }
@@ -67,7 +75,11 @@ private:
 
     template <typename Work>
     void ForEachSpan(CWorkerTeam& team, bool liveOnly, const Work& work) const;
+    template <typename Sum>
+    bool Run(double tolerance, CWorkerTeam& team);
+    template <typename Sum>
     bool Iterate(double tolerance, CWorkerTeam& team);
+    template <typename Sum>
     void ComputeResidual(CWorkerTeam& team);
     void TurnDirection(const PerChannel& beta, CWorkerTeam& team);
     PerChannel DirectionCurvature(CWorkerTeam& team);
@@ -83,6 +95,7 @@ private:
     // the preconditioner reads it, and the search direction.
     CNumericArray<double> m_x, m_r;
     CNumericArray<float> m_rf, m_p;
+    bool m_hasGuess = false;       // x holds a solution to start from; 0 otherwise
     bool m_live[kChannels] = {};   // channels still iterating
     int m_iterations = 0;
     double m_error = 0.0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -234,12 +235,18 @@ void CMultigridLevel::ProlongColumn(int x, const CMultigridLevel* coarse, const 
         const float* __restrict a = coarse->m_u.data() + coarse->Offset(c) + static_cast<std::size_t>(x / 2) * ch;
         const float* __restrict b = coarse->m_u.data() + coarse->Offset(c) + static_cast<std::size_t>((x + 1) / 2) * ch;
         // Rows in pairs: an even row lies on a coarse row, an odd one between two.
-        #pragma GCC ivdep
-        for (int y = span.first; y <= span.last; ++y) {
-            const int above = y >> 1, below = (y + 1) >> 1;
-            const float correction = 0.25f * (a[above] + a[below] + b[above] + b[below]);
-            v[y] = u[y] + region.OnRegion(m_finest, y) * correction;
-        }
+        auto correct = [&](auto finest) {
+            #pragma GCC ivdep
+            for (int y = span.first; y <= span.last; ++y) {
+                const int above = y >> 1, below = (y + 1) >> 1;
+                const float correction = 0.25f * (a[above] + a[below] + b[above] + b[below]);
+                v[y] = u[y] + region.OnRegion<finest()>(y) * correction;
+            }
+        };
+        if (m_finest)
+            correct(std::true_type{});
+        else
+            correct(std::false_type{});
     }
 }
 

@@ -129,9 +129,10 @@ TEST(PoissonError, TheReportedErrorBoundsTheTrueOne)
         CWorkerTeam team(1);
         CGridPoissonSolver solver;
         ASSERT_TRUE(solver.Prepare(problem.width, problem.height, problem.active, team));
-        for (double tolerance : {kSolverParameters.tolerance, kSolverParameters.refinedTolerance}) {
+        for (const bool refine : {false, true}) {
+            const double tolerance = refine ? kSolverParameters.refinedTolerance : kSolverParameters.tolerance;
             problem.WriteInto(solver);
-            ASSERT_TRUE(solver.Solve(tolerance, team));
+            ASSERT_TRUE(refine ? solver.Refine(tolerance, team) : solver.Solve(tolerance, team));
             EXPECT_LE(solver.Error(), tolerance);
             long double largest = 0.0L;
             std::size_t k = 0;
