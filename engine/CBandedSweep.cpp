@@ -59,6 +59,14 @@ struct CBandedSweep::Ring {
     }
 };
 
+void CBandedSweep::Release()
+{
+    m_columns.Release();
+    m_written = {};
+    m_bands = 0;
+    m_height = 0;
+}
+
 bool CBandedSweep::EnsureRings(const CMultigridLevel& level, CWorkerTeam& team)
 {
     const int bands = level.Spans().Bands(team);

@@ -15,6 +15,8 @@ public:
     bool Descend(CMultigridLevel& level, const float* f, CMultigridLevel* coarse, CWorkerTeam& team) override;
     bool Ascend(CMultigridLevel& level, const float* f, const CMultigridLevel* coarse, CWorkerTeam& team,
                 ChannelSums* sums) override;
+    // Frees the columns kept at hand.
+    void Release();
 
 private:
     struct Ring;

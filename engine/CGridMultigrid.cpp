@@ -11,6 +11,7 @@ bool CGridMultigrid::Build(int width, int height, const std::uint8_t* active, CW
 void CGridMultigrid::Release()
 {
     m_hierarchy.Release();
+    m_banded.Release();
 }
 
 CChebyshevSmoother& CGridMultigrid::Smoother()
