@@ -220,10 +220,13 @@ bool CBlendSolver::AllocateMatrix(int n)
 {
     const size_t capacity = 3 * static_cast<size_t>(n);
     // The arrays of a large region span some hundred megabytes, all
-    // written once here, by the calling thread.
+    // written once here, by the calling thread; what the build does not
+    // write is never read.
     CWorkerTeam team(1);
-    if (!m_columnStarts.Allocate(static_cast<size_t>(n) + 1, team) || !m_rowNumbers.Allocate(capacity, team)
-        || !m_entries.Allocate(capacity, team)) {
+    using Start = CNumericArray<int>::Start;
+    if (!m_columnStarts.Allocate(static_cast<size_t>(n) + 1, team, Start::Unset)
+        || !m_rowNumbers.Allocate(capacity, team, Start::Unset)
+        || !m_entries.Allocate(capacity, team, CNumericArray<double>::Start::Unset)) {
         FreeMatrix();
         return false;
     }

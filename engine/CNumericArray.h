@@ -34,14 +34,19 @@ public:
         return *this;
     }
 
-    // count zeros; false, with nothing held, when memory runs out.
-    bool Allocate(std::size_t count, CWorkerTeam& team)
+    // What a small array holds when allocated: zeros, or whatever was
+    // there, for a caller that writes every element it reads. Large arrays
+    // are zeros either way.
+    enum class Start { Zeros, Unset };
+
+    // count elements; false, with nothing held, when memory runs out.
+    bool Allocate(std::size_t count, CWorkerTeam& team, Start start = Start::Zeros)
     {
         Release();
         const std::size_t bytes = count * sizeof(T);
         if (bytes < kMappedBytes) {
             m_data = static_cast<T*>(std::malloc(bytes > 0 ? bytes : 1));
-            if (m_data)
+            if (m_data && start == Start::Zeros)
                 std::memset(m_data, 0, bytes);
         } else {
             void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
