@@ -2,8 +2,9 @@
 // up and a solve from zero), the composes that follow it as the paste moves
 // (a solve from the last position's answer), the same through the cached
 // factorisation, the matrix build of a copy, and the factor-per-call path as
-// the baseline. Counters give the unknowns, the iterations, and for the first
-// compose the memory the process took on top of what it held before the copy.
+// the baseline. Counters give the unknowns, the last compose's iterations,
+// refinements and fallback, and for the first compose the memory the process
+// took on top of what it held before the copy.
 
 #include "CBlendSolver.h"
 #include "CImageBuffer.h"
@@ -110,9 +111,15 @@ void UseThreads(int blasThreads, int ompThreads)
     omp_set_num_threads(ompThreads);
 }
 
+// The last compose's solve: its steps, whether it was refined and whether
+// the factorisation had to give the answer.
 void SetCounters(benchmark::State& state, const Scene& scene)
 {
+    const SolveReport& solve = scene.solver.LastSolve();
     state.counters["unknowns"] = scene.solver.m_nUnknowns;
+    state.counters["iterations"] = solve.iterations;
+    state.counters["refinements"] = solve.refinements;
+    state.counters["fallback"] = solve.factorised;
 }
 
 void BM_BuildMatrix(benchmark::State& state)

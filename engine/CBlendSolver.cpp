@@ -4,15 +4,17 @@
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
 #include "CWorkerTeam.h"
+#include "GridLaplacian.h"
+#include "SolverParameters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 #include <utility>
 
-#include <sys/mman.h>
 
 namespace {
 
@@ -39,46 +41,29 @@ int StoreColumn(const CcsMatrix& m, int k, int below, int beside, int e)
 {
     m.colptr[k] = e;
     m.rowind[e] = k;
-    m.values[e++] = 4.0;
+    m.values[e++] = kLaplacianCentre;
     for (int neighbour : {below, beside}) {
         if (neighbour >= 0) {
             m.rowind[e] = neighbour;
-            m.values[e++] = -1.0;
+            m.values[e++] = kLaplacianNeighbour;
         }
     }
     return e;
 }
 
-// The matrix of a large region spans some hundred megabytes, all written
-// once at the copy. Huge pages, where the kernel leaves them to the program,
-// take that first write with hundreds of times fewer page faults; the advice
-// may be refused, and then ordinary pages serve.
-constexpr size_t kHugePage = size_t(2) << 20;
-
-void* AllocateBlock(size_t bytes)
-{
-    if (bytes < kHugePage)
-        return std::malloc(bytes > 0 ? bytes : 1);   // an empty array still has an address
-    void* block = nullptr;
-    if (posix_memalign(&block, kHugePage, bytes) != 0)
-        return nullptr;
-    madvise(block, bytes, MADV_HUGEPAGE);
-    return block;
-}
-
-// Freed with std::free.
-template <typename T>
-T* AllocateArray(size_t count)
-{
-    return static_cast<T*>(AllocateBlock(count * sizeof(T)));
-}
-
 // A thread pays for itself on this many unknowns; smaller regions are
 // solved on the calling thread alone.
 constexpr int kUnknownsPerThread = 4096;
-// Columns of the grid handled together when a solution becomes pixels: their
+// Columns of a band handled together when a solution becomes pixels: their
 // planes' cache lines stay at hand while the rows are walked.
 constexpr int kColumnsPerTile = 64;
+
+// A double near 255 is exact to 3e-14, and each step of a solve may round
+// a value by that much: below this, an estimated error says nothing more.
+constexpr double kErrorFloor = 1e-13;
+// Errors are estimated (by the preconditioner, or by the size of the last
+// correction), not known: the tie width leaves them this margin.
+constexpr double kErrorMargin = 10.0;
 
 // The pace of a region's first blended compose, the set-up included: a
 // second per three million unknowns, about what a machine of two cores takes.
@@ -89,12 +74,6 @@ int ThreadsFor(int unknowns)
     return std::clamp(unknowns / kUnknownsPerThread, 1, CWorkerTeam::AvailableCores());
 }
 
-// The half-open range of [0, count) that part `part` of `parts` covers.
-std::pair<int, int> Share(int count, int part, int parts)
-{
-    const auto at = [&](int p) { return static_cast<int>(static_cast<long long>(count) * p / parts); };
-    return {at(part), at(part + 1)};
-}
 
 } // namespace
 
@@ -189,9 +168,9 @@ void CBlendSolver::FreeMatrix()
     m_cholesky.Release();   // a factor never outlives the matrix it was made from
     ReleaseComposition();
     m_bComposable = false;
-    std::free(m_matrix.colptr);
-    std::free(m_matrix.rowind);
-    std::free(m_matrix.values);
+    m_columnStarts.Release();
+    m_rowNumbers.Release();
+    m_entries.Release();
     m_matrix = CcsMatrix{};
 }
 
@@ -231,19 +210,29 @@ void CBlendSolver::TakeRegion(CBlendSolver& staged)
     std::swap(m_nOutline, staged.m_nOutline);
     std::swap(m_ptOrigin, staged.m_ptOrigin);
     std::swap(m_matrix, staged.m_matrix);
+    m_columnStarts.Swap(staged.m_columnStarts);
+    m_rowNumbers.Swap(staged.m_rowNumbers);
+    m_entries.Swap(staged.m_entries);
     std::swap(m_bComposable, staged.m_bComposable);
 }
 
 bool CBlendSolver::AllocateMatrix(int n)
 {
     const size_t capacity = 3 * static_cast<size_t>(n);
-    m_matrix.colptr = AllocateArray<int>(static_cast<size_t>(n) + 1);
-    m_matrix.rowind = AllocateArray<int>(capacity);
-    m_matrix.values = AllocateArray<double>(capacity);
-    if (!m_matrix.colptr || !m_matrix.rowind || !m_matrix.values) {
+    // The arrays of a large region span some hundred megabytes, all
+    // written once here, by the calling thread; what the build does not
+    // write is never read.
+    CWorkerTeam team(1);
+    using Start = CNumericArray<int>::Start;
+    if (!m_columnStarts.Allocate(static_cast<size_t>(n) + 1, team, Start::Unset)
+        || !m_rowNumbers.Allocate(capacity, team, Start::Unset)
+        || !m_entries.Allocate(capacity, team, CNumericArray<double>::Start::Unset)) {
         FreeMatrix();
         return false;
     }
+    m_matrix.colptr = m_columnStarts.data();
+    m_matrix.rowind = m_rowNumbers.data();
+    m_matrix.values = m_entries.data();
     m_matrix.n = n;
     m_matrix.m = n;
     m_matrix.flags = CCS_SYMMETRIC_LOWER;
@@ -388,16 +377,17 @@ bool CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CIma
                                   const POINT& pos)
 {
     const auto start = std::chrono::steady_clock::now();
+    m_report = SolveReport{};
     const bool blendable = mode != BLEND_NORMAL && m_bComposable && GridMatchesSize()
                            && FootprintInside(target, pos);
     CWorkerTeam team(blendable ? ThreadsFor(m_nUnknowns) : 1);
     const bool solved = blendable && PrepareComposition(team) && SolveRegion(mode, target->m_image, pos, team);
 
     EnsureLayerSize(layer);
-    if (solved)
+    if (solved && m_nUnknowns > 0)
         WriteSolution(layer, team);
     else
-        MakeTransparent(layer);   // never pixels from an unfilled solution
+        MakeTransparent(layer);   // no interior, or never pixels from an unfilled solution
     if (solved)
         m_lastBlendSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return solved;
@@ -412,9 +402,14 @@ double CBlendSolver::ExpectedComposeSeconds(BlendMode mode) const
     return kFirstBlendSecondsPerUnknown * m_nUnknowns;
 }
 
-BYTE CBlendSolver::ToChannel(double value)
+double CBlendSolver::TieWidth(double error)
 {
-    const double rounded = value + 0.5 + kTieWidth;
+    return kErrorMargin * std::max(error, kErrorFloor);
+}
+
+BYTE CBlendSolver::ToChannel(double value, double tieWidth)
+{
+    const double rounded = value + 0.5 + tieWidth;
     if (!(rounded >= 1.0))   // below 0.5, and NaN
         return 0;
     if (rounded >= 255.0)
@@ -462,71 +457,97 @@ bool CBlendSolver::FootprintInside(const CImageBuffer* target, const POINT& pos)
            && top + m_nHeight <= target->m_image.GetHeight();
 }
 
+// work(k, at) for every interior cell, k its unknown's number and at its
+// index in grid layout: column by column, the columns spread over the team.
+template <typename Work>
+void CBlendSolver::ForEachInteriorCell(CWorkerTeam& team, const Work& work) const
+{
+    const CGridSpans& spans = m_poisson.Spans();
+    const size_t h = static_cast<size_t>(m_nHeight);
+    spans.ForEachColumn(team, [&](int, int x) {
+        const CGridSpans::Span span = spans.Column(x);
+        const BlendCell* column = m_grid[static_cast<size_t>(x)].data();
+        for (int y = span.first; y <= span.last; ++y) {
+            if (column[y].index >= 0)
+                work(column[y].index, x * h + y);
+        }
+    });
+}
+
 void CBlendSolver::BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos,
                                        double* const planes[3], bool gridLayout, CWorkerTeam& team) const
 {
-    const int n = static_cast<int>(m_interior.size());
     const int left = pos.x - m_nWidth / 2;
     const int top = pos.y - m_nHeight / 2;
     const int lastRow = target.GetHeight() - 1;
-    const size_t h = static_cast<size_t>(m_nHeight);
     // Target pixels are blue, green, red; channel c of the planes is red, green, blue.
     auto targetPixel = [&](int x, int y) { return target.GetRow(lastRow - (top + y)) + 3 * (left + x); };
 
-    auto cells = [&](int first, int end) {
-        for (int k = first; k < end; ++k) {
-            const InteriorCell& cell = m_interior[static_cast<size_t>(k)];
-            const BYTE* t = targetPixel(cell.x, cell.y);
-            const int tp[3] = {t[2], t[1], t[0]};
-            int sum[3];
+    ForEachInteriorCell(team, [&](int k, size_t at) {
+        const InteriorCell& cell = m_interior[static_cast<size_t>(k)];
+        const BYTE* t = targetPixel(cell.x, cell.y);
+        const int tp[3] = {t[2], t[1], t[0]};
+        int sum[3];
+        for (int c = 0; c < 3; ++c)
+            sum[c] = cell.boundaryCount * tp[c];
+        if (mode == BLEND_SEAMLESS) {
             for (int c = 0; c < 3; ++c)
-                sum[c] = cell.boundaryCount * tp[c];
-            if (mode == BLEND_SEAMLESS) {
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += cell.guidance[c];
-            } else {
-                const BlendCell& p = m_grid[cell.x][cell.y];
-                const int gp[3] = {p.red, p.green, p.blue};
-                for (const Offset& o : NEIGHBOUR_OFFSETS) {
-                    const BlendCell& q = m_grid[cell.x + o.dx][cell.y + o.dy];
-                    const BYTE* tq = targetPixel(cell.x + o.dx, cell.y + o.dy);
-                    sum[0] += StrongerDifference(gp[0] - q.red, tp[0] - tq[2]);
-                    sum[1] += StrongerDifference(gp[1] - q.green, tp[1] - tq[1]);
-                    sum[2] += StrongerDifference(gp[2] - q.blue, tp[2] - tq[0]);
-                }
+                sum[c] += cell.guidance[c];
+        } else {
+            const BlendCell& p = m_grid[cell.x][cell.y];
+            const int gp[3] = {p.red, p.green, p.blue};
+            for (const Offset& o : NEIGHBOUR_OFFSETS) {
+                const BlendCell& q = m_grid[cell.x + o.dx][cell.y + o.dy];
+                const BYTE* tq = targetPixel(cell.x + o.dx, cell.y + o.dy);
+                sum[0] += StrongerDifference(gp[0] - q.red, tp[0] - tq[2]);
+                sum[1] += StrongerDifference(gp[1] - q.green, tp[1] - tq[1]);
+                sum[2] += StrongerDifference(gp[2] - q.blue, tp[2] - tq[0]);
             }
-            const size_t at = gridLayout ? cell.x * h + cell.y : static_cast<size_t>(k);
-            for (int c = 0; c < 3; ++c)
-                planes[c][at] = sum[c];
         }
-    };
-    const int parts = n < kUnknownsPerThread ? 1 : team.Size();
-    team.Run(parts, [&](int part) {
-        const auto [first, end] = Share(n, part, parts);
-        cells(first, end);
+        const size_t to = gridLayout ? at : static_cast<size_t>(k);
+        for (int c = 0; c < 3; ++c)
+            planes[c][to] = sum[c];
     });
 }
 
 // The multigrid path first; the factorisation where it did not converge, or
-// where a test or benchmark asks for the direct solution.
+// where a test or benchmark asks for the direct solution. Either leaves the
+// solution in the iterative solver's planes.
 bool CBlendSolver::SolveRegion(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
 {
-    if (m_nUnknowns == 0)
-        return true;
-    if (!m_bDirectOnly) {
-        double* planes[3] = {m_poisson.RightHandSide(0), m_poisson.RightHandSide(1), m_poisson.RightHandSide(2)};
-        BuildRightHandSides(mode, target, pos, planes, true, team);
-        if (m_poisson.Solve(team)) {
-            m_bSolvedDirectly = false;
-            return true;
-        }
+    if (m_nUnknowns > 0 && (m_bDirectOnly || !SolveIteratively(mode, target, pos, team))) {
+        m_report.factorised = true;
+        if (!SolveDirectly(mode, target, pos, team))
+            return false;
     }
-    m_bSolvedDirectly = SolveDirectly(mode, target, pos, team);
-    return m_bSolvedDirectly;
+    m_report.converged = true;
+    return true;
+}
+
+// To the first tolerance, which decides the rounding of nearly every value.
+// A value that then lies within the tie width of a half may still be
+// either side of it: the solve goes on, from a residual computed exactly,
+// to the refined tolerance, and decides it.
+bool CBlendSolver::SolveIteratively(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
+{
+    double* planes[3] = {m_poisson.RightHandSide(0), m_poisson.RightHandSide(1), m_poisson.RightHandSide(2)};
+    for (bool refining = false;; refining = true) {
+        BuildRightHandSides(mode, target, pos, planes, true, team);
+        const bool solved = refining ? m_poisson.Refine(kSolverParameters.refinedTolerance, team)
+                                     : m_poisson.Solve(kSolverParameters.tolerance, team);
+        m_report.iterations += m_poisson.Iterations();
+        m_report.error = m_poisson.Error();
+        if (!solved)
+            return false;
+        if (refining || !AnyValueWithin(TieWidth(m_report.error), team))
+            return true;
+        ++m_report.refinements;
+    }
 }
 
 // The matrix depends only on the region, so its factor, once made, serves
-// every later direct solve of it.
+// every later direct solve of it. Its solutions are refined to the same
+// accuracy as the iteration's.
 bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
 {
     const size_t n = static_cast<size_t>(m_matrix.n);
@@ -541,21 +562,50 @@ bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const PO
     if (!m_cholesky.HasFactor()
         && !m_cholesky.Factorise(m_matrix.n, m_matrix.colptr, m_matrix.rowind, m_matrix.values))
         return false;
-    return m_cholesky.Solve(3, m_rhs.data(), m_solution.data());
+    if (!m_cholesky.Solve(3, m_rhs.data(), m_solution.data(), kSolverParameters.refinedTolerance,
+                          kSolverParameters.maxRefinements))
+        return false;
+    m_report.error = m_cholesky.Error();
+    const size_t h = static_cast<size_t>(m_nHeight);
+    for (size_t k = 0; k < n; ++k) {
+        const InteriorCell& cell = m_interior[k];
+        for (int c = 0; c < 3; ++c)
+            m_poisson.Guess(c)[cell.x * h + cell.y] = m_solution[c * n + k];
+    }
+    return true;
 }
 
-// Tiles of whole columns, each walked row by row into the layer's rows.
+// Whether a value whose rounding matters lies within tieWidth of a half.
+bool CBlendSolver::AnyValueWithin(double tieWidth, CWorkerTeam& team) const
+{
+    const CGridSpans& spans = m_poisson.Spans();
+    const size_t h = static_cast<size_t>(m_nHeight);
+    std::atomic<bool> found{false};
+    spans.ForEachColumn(team, [&](int, int x) {
+        const CGridSpans::Span span = spans.Column(x);
+        bool near = false;
+        for (int c = 0; c < 3; ++c) {
+            const double* v = m_poisson.Solution(c) + x * h;
+            // Below 0 and above 255 every value is clamped alike (and off the
+            // region every value is 0); in between, the cast is the floor.
+            for (int y = span.first; y <= span.last; ++y)
+                near |= v[y] > 0.0 && v[y] < 255.0 && std::fabs(v[y] - static_cast<int>(v[y]) - 0.5) <= tieWidth;
+        }
+        if (near)
+            found.store(true, std::memory_order_relaxed);
+    });
+    return found;
+}
+
+// Every column of the grid, the band's tiles walked row by row into the
+// layer's rows.
 void CBlendSolver::WriteSolution(CLayerImage* layer, CWorkerTeam& team) const
 {
-    const size_t n = static_cast<size_t>(m_nUnknowns);
     const size_t h = static_cast<size_t>(m_nHeight);
-    const double* planes[3];
-    for (int c = 0; c < 3; ++c)
-        planes[c] = m_bSolvedDirectly ? m_solution.data() + c * n : m_poisson.Solution(c);
+    const double* planes[3] = {m_poisson.Solution(0), m_poisson.Solution(1), m_poisson.Solution(2)};
+    const double tieWidth = TieWidth(m_report.error);
     CxImage& image = layer->m_image;
-    auto tile = [&](int tileIndex) {
-        const int first = tileIndex * kColumnsPerTile;
-        const int end = std::min(m_nWidth, first + kColumnsPerTile);
+    auto tile = [&](int first, int end) {
         for (int y = 0; y < m_nHeight; ++y) {
             const long row = m_nHeight - 1 - y;
             BYTE* pixel = image.GetRow(row) + 3 * first;
@@ -566,16 +616,18 @@ void CBlendSolver::WriteSolution(CLayerImage* layer, CWorkerTeam& team) const
                     *alpha = 0;
                     continue;
                 }
-                const size_t at = m_bSolvedDirectly ? static_cast<size_t>(k) : x * h + y;
-                pixel[0] = ToChannel(planes[2][at]);
-                pixel[1] = ToChannel(planes[1][at]);
-                pixel[2] = ToChannel(planes[0][at]);
+                const size_t at = x * h + y;
+                pixel[0] = ToChannel(planes[2][at], tieWidth);
+                pixel[1] = ToChannel(planes[1][at], tieWidth);
+                pixel[2] = ToChannel(planes[0][at], tieWidth);
                 *alpha = 255;
             }
         }
     };
-    const int tiles = (m_nWidth + kColumnsPerTile - 1) / kColumnsPerTile;
-    team.Run(tiles, tile);
+    m_poisson.Spans().ForEachBand(team, [&](int, int first, int end) {
+        for (int x = first; x < end; x += kColumnsPerTile)
+            tile(x, std::min(end, x + kColumnsPerTile));
+    });
 }
 
 void CBlendSolver::MakeTransparent(CLayerImage* layer) const

@@ -5,8 +5,10 @@
 
 #include "BlendCell.h"
 #include "CGridPoissonSolver.h"
+#include "CNumericArray.h"
 #include "CSparseCholesky.h"
 #include "CcsMatrix.h"
+#include "SolveReport.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -53,7 +55,8 @@ public:
     // Engrave solve the region's equations by multigrid-preconditioned
     // conjugate gradients, set up at the first call after BuildMatrix and
     // started from the previous solution afterwards; a solve that does not
-    // converge is done again by a sparse Cholesky factorisation. When the
+    // converge is done again by a sparse Cholesky factorisation. Each value
+    // becomes the byte its exact value rounds to (see TieWidth). When the
     // region cannot be blended there (a broken grid, a footprint outside the
     // target, a failed solve) the layer becomes transparent at the grid's
     // size and the result is false; true means the layer holds the region's
@@ -68,12 +71,19 @@ public:
     double ExpectedComposeSeconds(BlendMode mode) const;
     bool DrawOutline(CDC* pDC, int x, int y) const;
 
+    // What the last blended compose's solve did.
+    const SolveReport& LastSolve() const { return m_report; }
+
     // A solved channel value as a pixel byte: rounded half up, clamped to
-    // 0..255. A value within kTieWidth of a half is taken as that half: the
+    // 0..255. A value within tieWidth of a half is taken as that half: the
     // exact solution often lies on one (a single cell's value is a quarter
     // of an integer), and a solver's last bits must not decide its rounding.
-    static constexpr double kTieWidth = 1e-7;
-    static BYTE ToChannel(double value);
+    static BYTE ToChannel(double value, double tieWidth);
+    // The tie width for values whose estimated error is `error`: no wider
+    // than what the solve can vouch for, so that a value outside it rounds
+    // as its exact value does. A compose solves more accurately until no
+    // value but an exact half is left inside it.
+    static double TieWidth(double error);
 
     POINT m_ptOrigin{};
     POINT* m_pOutline = nullptr;
@@ -115,7 +125,11 @@ private:
     bool ComposeBlended(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT& pos);
     bool FootprintInside(const CImageBuffer* target, const POINT& pos) const;
     bool SolveRegion(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team);
+    bool SolveIteratively(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team);
     bool SolveDirectly(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team);
+    bool AnyValueWithin(double tieWidth, CWorkerTeam& team) const;
+    template <typename Work>
+    void ForEachInteriorCell(CWorkerTeam& team, const Work& work) const;
     // Right-hand sides into three planes, each value at its unknown's number
     // or, in grid layout, at its cell's index x * height + y.
     void BuildRightHandSides(BlendMode mode, const CxImage& target, const POINT& pos, double* const planes[3],
@@ -124,6 +138,10 @@ private:
     void MakeTransparent(CLayerImage* layer) const;
     void EnsureLayerSize(CLayerImage* layer) const;
 
+    // The matrix's arrays, which m_matrix points into.
+    CNumericArray<int> m_columnStarts;
+    CNumericArray<int> m_rowNumbers;
+    CNumericArray<double> m_entries;
     // Set by BuildMatrix when the grid keeps its promises; cleared by any change to the grid.
     bool m_bComposable = false;
     // Set once the arrays below describe the current region.
@@ -132,13 +150,13 @@ private:
     CGridPoissonSolver m_poisson;
     bool m_bDirectOnly = false;
     // The direct path's right-hand sides and solution: three planes of n
-    // values, red, green, blue; held only after the factorisation was needed.
+    // values, red, green, blue, in unknown order; held only after the
+    // factorisation was needed. Its solution is then copied into the
+    // iterative solver's planes, where every solution is read from.
     std::vector<double> m_rhs;
     std::vector<double> m_solution;
     CSparseCholesky m_cholesky;       // holds the factor of m_matrix once a compose needed it
-    // Where the last good solution is: the direct path's planes or the
-    // iterative solver's, which are in grid layout.
-    bool m_bSolvedDirectly = false;
+    SolveReport m_report;
     // The time the region's last blended compose took; negative before one.
     double m_lastBlendSeconds = -1.0;
     // The layer last composed from the current region (compared, never

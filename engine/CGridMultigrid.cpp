@@ -1,62 +1,56 @@
 #include "CGridMultigrid.h"
 
 #include "CWorkerTeam.h"
-
-#include <new>
-
-namespace {
-
-// Coarsening stops once a level is this small: it is solved exactly.
-constexpr int kCoarsestCells = 400;
-
-} // namespace
+#include "SolverParameters.h"
 
 bool CGridMultigrid::Build(int width, int height, const std::uint8_t* active, CWorkerTeam& team)
 {
-    Release();
-    try {
-        m_levels.emplace_back();
-        if (!m_levels.back().BuildFinest(width, height, active, team)) {
-            Release();
-            return false;
-        }
-        while (m_levels.back().ActiveCells() > kCoarsestCells) {
-            CMultigridLevel coarse;
-            if (!coarse.BuildCoarse(m_levels.back(), team)) {
-                Release();
-                return false;
-            }
-            if (coarse.ActiveCells() == 0)
-                break;   // what is left is too thin to have coarse points: smoothing reaches it
-            m_levels.push_back(std::move(coarse));
-        }
-    } catch (const std::bad_alloc&) {
-        Release();
-        return false;
-    }
-    if (m_levels.size() > 1)
-        m_levels.back().FactorIfSmall();
-    return true;
+    return m_hierarchy.Build(width, height, active, team);
 }
 
 void CGridMultigrid::Release()
 {
-    m_levels.clear();
-    m_levels.shrink_to_fit();
+    m_hierarchy.Release();
+    m_banded.Release();
+}
+
+CChebyshevSmoother& CGridMultigrid::Smoother()
+{
+    if (m_plain)
+        return m_plainSweep;
+    return m_banded;
 }
 
 // Smoothing and restriction on the way down, the coarsest level solved,
 // interpolation and smoothing on the way up.
 bool CGridMultigrid::Apply(const float* r, ChannelSums& sums, CWorkerTeam& team)
 {
-    const std::size_t last = m_levels.size() - 1;
+    CChebyshevSmoother& smoother = Smoother();
+    const std::size_t last = m_hierarchy.Depth() - 1;
+    auto level = [&](std::size_t l) -> CMultigridLevel& { return m_hierarchy.Level(l); };
+    auto rhs = [&](std::size_t l) { return l == 0 ? r : level(l).RightHandSide(); };
     if (last == 0)
-        return m_levels[0].Descend(r, nullptr, team) && m_levels[0].Ascend(r, nullptr, team, &sums);
-    bool ok = m_levels[0].Descend(r, &m_levels[1], team);
-    for (std::size_t l = 1; l < last && ok; ++l)
-        ok = m_levels[l].Descend(nullptr, &m_levels[l + 1], team);
-    ok = ok && m_levels[last].SolveCoarsest(team);
-    for (std::size_t l = last - 1; l > 0 && ok; --l)
-        ok = m_levels[l].Ascend(nullptr, &m_levels[l + 1], team);
-    return ok && m_levels[0].Ascend(r, &m_levels[1], team, &sums);
+        return smoother.Descend(level(0), r, nullptr, team) && smoother.Ascend(level(0), r, nullptr, team, &sums);
+
+    bool ok = true;
+    for (std::size_t l = 0; l < last && ok; ++l)
+        ok = smoother.Descend(level(l), rhs(l), &level(l + 1), team);
+    ok = ok && SolveCoarsest(team);
+    for (std::size_t l = last; l-- > 0 && ok;)
+        ok = smoother.Ascend(level(l), rhs(l), &level(l + 1), team, l == 0 ? &sums : nullptr);
+    return ok;
+}
+
+// Exactly when the level is small enough; otherwise what is left there is
+// thin, and a few smoothing sweeps reach it.
+bool CGridMultigrid::SolveCoarsest(CWorkerTeam& team)
+{
+    if (m_hierarchy.SolveCoarsestExactly())
+        return true;
+    CChebyshevSmoother& smoother = Smoother();
+    CMultigridLevel& coarsest = m_hierarchy.Level(m_hierarchy.Depth() - 1);
+    bool ok = smoother.Descend(coarsest, coarsest.RightHandSide(), nullptr, team);
+    for (int sweep = 1; sweep < kSolverParameters.coarsestSweeps && ok; ++sweep)
+        ok = smoother.Ascend(coarsest, coarsest.RightHandSide(), nullptr, team, nullptr);
+    return ok;
 }

@@ -1,6 +1,8 @@
 #include "CGridPoissonSolver.h"
 
 #include "CWorkerTeam.h"
+#include "GridLaplacian.h"
+#include "SolverParameters.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,15 +10,6 @@
 #include <utility>
 
 namespace {
-
-// A channel is solved once the preconditioned residual, the multigrid's
-// estimate of the remaining error, is below this everywhere: hundreds of
-// millions of times finer than the 0.5 that decides a rounding.
-constexpr double kTolerance = 1e-9;
-// Multigrid-preconditioned CG reduces the error tenfold or more per step
-// on any region; this many steps without reaching the tolerance means
-// something is wrong.
-constexpr int kMaxIterations = 100;
 
 std::atomic<bool> g_simulateNonConvergence{false};
 
@@ -55,11 +48,25 @@ void CGridPoissonSolver::Release()
     m_cells = 0;
 }
 
-bool CGridPoissonSolver::Solve(CWorkerTeam& team)
+bool CGridPoissonSolver::Solve(double tolerance, CWorkerTeam& team)
 {
+    return Run<double>(tolerance, team);
+}
+
+bool CGridPoissonSolver::Refine(double tolerance, CWorkerTeam& team)
+{
+    return Run<long double>(tolerance, team);
+}
+
+// Sum: the precision the starting residual is summed in.
+template <typename Sum>
+bool CGridPoissonSolver::Run(double tolerance, CWorkerTeam& team)
+{
+    m_iterations = 0;
+    m_error = 0.0;
     if (!Prepared())
         return false;
-    const bool solved = Iterate(team) && !g_simulateNonConvergence;
+    const bool solved = Iterate<Sum>(tolerance, team) && !g_simulateNonConvergence;
     m_hasGuess = solved;
     if (!solved)
         std::fill(m_x.data(), m_x.data() + m_x.size(), 0.0);
@@ -67,57 +74,63 @@ bool CGridPoissonSolver::Solve(CWorkerTeam& team)
 }
 
 // Preconditioned conjugate gradients, the three channels side by side,
-// each with its own step lengths and its own end.
-bool CGridPoissonSolver::Iterate(CWorkerTeam& team)
+// each with its own step lengths and its own end. The preconditioner's
+// correction z = M r, with M r its estimate of the remaining error, decides
+// when a channel is done.
+template <typename Sum>
+bool CGridPoissonSolver::Iterate(double tolerance, CWorkerTeam& team)
 {
-    StartResidual(team);
-    ChannelSums rz;
-    if (!m_mg.Apply(m_rf.data(), rz, team))
+    ComputeResidual<Sum>(team);                             // r = b - A x
+    ChannelSums rz;                                         // r . z and the largest |z|
+    if (!m_mg.Apply(m_rf.data(), rz, team))                 // z = M r
         return false;
     std::fill(std::begin(m_live), std::end(m_live), true);
-    const double first[kChannels] = {};
-    TurnDirection(first, team);
-    for (int iteration = 0; iteration <= kMaxIterations; ++iteration) {
+    PerChannel error{};                                     // each channel's at its last step
+    PerChannel beta{};
+    for (;; ++m_iterations) {
         bool any = false;
         for (int c = 0; c < kChannels; ++c) {
-            m_live[c] = m_live[c] && rz.largest[c] > kTolerance;
+            if (!std::isfinite(rz.largest[c]))
+                return false;   // the arithmetic broke down
+            if (m_live[c])
+                error[c] = rz.largest[c];
+            m_live[c] = m_live[c] && rz.largest[c] > tolerance;
             any |= m_live[c];
         }
+        m_error = *std::max_element(error.begin(), error.end());
         if (!any)
             return true;
-        if (iteration == kMaxIterations)
-            break;
+        if (m_iterations == kSolverParameters.maxIterations)
+            return false;
 
-        const ChannelSums pq = MultiplyDirection(team);
-        double alpha[kChannels] = {};
+        TurnDirection(beta, team);                          // p = z + beta p
+        const PerChannel pAp = DirectionCurvature(team);    // p . A p
+        PerChannel alpha{};
         for (int c = 0; c < kChannels; ++c) {
             if (!m_live[c])
                 continue;
-            alpha[c] = rz.dot[c] / pq.dot[c];
-            if (!std::isfinite(alpha[c]) || !(pq.dot[c] > 0.0))
+            alpha[c] = rz.dot[c] / pAp[c];
+            if (!std::isfinite(alpha[c]) || !(pAp[c] > 0.0))
                 return false;   // the matrix is positive definite: this is a breakdown
         }
-        Step(alpha, team);
+        Step(alpha, team);                                  // x += alpha p, r -= alpha A p
         ChannelSums next;
-        if (!m_mg.Apply(m_rf.data(), next, team))
+        if (!m_mg.Apply(m_rf.data(), next, team))           // z = M r
             return false;
-        double beta[kChannels] = {};
         for (int c = 0; c < kChannels; ++c)
             beta[c] = m_live[c] ? next.dot[c] / rz.dot[c] : 0.0;
         rz = next;
-        TurnDirection(beta, team);
     }
-    return false;
 }
 
-// (A u)_i for a plane that is 0 off the region, in double precision.
-template <typename T>
-double CGridPoissonSolver::Product(const T* u, std::size_t i) const
+// (A u)_i for a plane that is 0 off the region.
+template <typename Result, typename T>
+Result CGridPoissonSolver::Product(const T* u, std::size_t i) const
 {
     const std::size_t h = static_cast<std::size_t>(m_height);
     if (!m_active[i])
-        return 0.0;
-    return 4.0 * u[i] - static_cast<double>(u[i - 1]) - u[i + 1] - u[i - h] - u[i + h];
+        return 0;
+    return LaplacianProduct<Result>(u + i - h, u + i, u + i + h, 0);
 }
 
 // work(band, c, first, end) for the cells [first, end) of every column's
@@ -136,8 +149,12 @@ void CGridPoissonSolver::ForEachSpan(CWorkerTeam& team, bool liveOnly, const Wor
     });
 }
 
-// r = b - A x (x = 0 without a guess), and its single-precision copy.
-void CGridPoissonSolver::StartResidual(CWorkerTeam& team)
+// r = b - A x (b as it stands when x = 0), and its single-precision copy.
+// Summed in extended precision, the product is exact for a solution of
+// doubles, and the residual is then the true one however x came about: what
+// is left of it after a solve from here is what the solution really lacks.
+template <typename Sum>
+void CGridPoissonSolver::ComputeResidual(CWorkerTeam& team)
 {
     ForEachSpan(team, false, [&](int, int c, std::size_t first, std::size_t end) {
         const double* u = Plane(m_x, c);
@@ -146,36 +163,36 @@ void CGridPoissonSolver::StartResidual(CWorkerTeam& team)
         #pragma GCC ivdep
         for (std::size_t i = first; i < end; ++i) {
             if (m_hasGuess)
-                r[i] -= Product(u, i);
+                r[i] = static_cast<double>(r[i] - Product<Sum>(u, i));
             rf[i] = static_cast<float>(r[i]);
         }
     });
 }
 
 // p . A p for each live channel.
-CGridPoissonSolver::ChannelSums CGridPoissonSolver::MultiplyDirection(CWorkerTeam& team)
+CGridPoissonSolver::PerChannel CGridPoissonSolver::DirectionCurvature(CWorkerTeam& team)
 {
-    std::vector<ChannelSums> partial(static_cast<std::size_t>(m_mg.Spans().Bands(team)));
+    std::vector<PerChannel> partial(static_cast<std::size_t>(m_mg.Spans().Bands(team)), PerChannel{});
     ForEachSpan(team, true, [&](int band, int c, std::size_t first, std::size_t end) {
         const float* p = Plane(m_p, c);
         double dot = 0.0;
         #pragma omp simd reduction(+ : dot)
         for (std::size_t i = first; i < end; ++i)
-            dot += p[i] * Product(p, i);
-        partial[static_cast<std::size_t>(band)].dot[c] += dot;
+            dot += p[i] * Product<double>(p, i);
+        partial[static_cast<std::size_t>(band)][c] += dot;
     });
     // Added in band order: the same bands give the same sums whichever
     // thread ran them.
-    ChannelSums total;
-    for (const ChannelSums& part : partial) {
+    PerChannel total{};
+    for (const PerChannel& part : partial) {
         for (int c = 0; c < kChannels; ++c)
-            total.dot[c] += part.dot[c];
+            total[c] += part[c];
     }
     return total;
 }
 
 // x += alpha p and r -= alpha A p, so that r stays the residual of x.
-void CGridPoissonSolver::Step(const double alpha[kChannels], CWorkerTeam& team)
+void CGridPoissonSolver::Step(const PerChannel& alpha, CWorkerTeam& team)
 {
     ForEachSpan(team, true, [&](int, int c, std::size_t first, std::size_t end) {
         const double a = alpha[c];
@@ -186,14 +203,14 @@ void CGridPoissonSolver::Step(const double alpha[kChannels], CWorkerTeam& team)
         #pragma GCC ivdep
         for (std::size_t i = first; i < end; ++i) {
             u[i] += a * p[i];
-            r[i] -= a * Product(p, i);
+            r[i] -= a * Product<double>(p, i);
             rf[i] = static_cast<float>(r[i]);
         }
     });
 }
 
 // p = z + beta p, z the preconditioner's correction.
-void CGridPoissonSolver::TurnDirection(const double beta[kChannels], CWorkerTeam& team)
+void CGridPoissonSolver::TurnDirection(const PerChannel& beta, CWorkerTeam& team)
 {
     ForEachSpan(team, true, [&](int, int c, std::size_t first, std::size_t end) {
         const float b = static_cast<float>(beta[c]);

@@ -4,25 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <type_traits>
 
 namespace {
-
-// Chebyshev smoothing: the polynomial's degree, and the part of the
-// spectrum of D^-1 A it damps, [lambdaMax / kSmoothedRange, lambdaMax]; what
-// lies below is left to the coarser levels. A sweep keeps its steps' columns
-// at hand, so a higher degree costs arithmetic, not memory traffic.
-constexpr int kSmoothingDegree = 3;
-constexpr double kSmoothedRange = 8.0;
-// Sweeps that stand in for an exact solve on a coarsest level too large to
-// factor (what is left there is thin, so smoothing reaches it).
-constexpr int kCoarsestSweeps = 4;
-// Levels up to this many cells are solved exactly.
-constexpr int kDenseCells = 400;
-
-// Rings a band keeps at hand: values and direction for each smoothing step,
-// and the residual.
-constexpr int kRingsPerBand = 2 * kSmoothingDegree + 1;
 
 // Bilinear interpolation's weight at distance d - 1 from a coarse point.
 constexpr double kWeight[3] = {0.5, 1.0, 0.5};
@@ -35,56 +19,6 @@ bool IsEmpty(const Span& span)
 }
 
 } // namespace
-
-// One column's planes, one pointer per channel, each indexed by row.
-struct CMultigridLevel::Columns {
-    float* channel[kChannels];
-};
-
-// Three consecutive columns of a sweep's intermediate values, in slots
-// chosen by the column number modulo 3. A slot holds zeros outside the
-// rows last written to it, so a stencil may read any neighbour.
-struct CMultigridLevel::Ring {
-    float* base;
-    Span* written;
-    std::size_t height;
-
-    static int Slot(int x) { return ((x % 3) + 3) % 3; }
-
-    Columns At(int x) const
-    {
-        Columns columns;
-        for (int c = 0; c < kChannels; ++c)
-            columns.channel[c] = base + (static_cast<std::size_t>(Slot(x)) * kChannels + c) * height;
-        return columns;
-    }
-
-    // Readies column x's slot for the rows of `span`: whatever an earlier
-    // column left outside them is cleared.
-    Columns Prepare(int x, const Span& span)
-    {
-        const Columns columns = At(x);
-        Span& old = written[Slot(x)];
-        for (int c = 0; c < kChannels && !IsEmpty(old); ++c) {
-            float* column = columns.channel[c];
-            const int keepFirst = IsEmpty(span) ? old.last + 1 : span.first;
-            const int keepLast = IsEmpty(span) ? old.last : span.last;
-            for (int y = old.first; y <= old.last && y < keepFirst; ++y)
-                column[y] = 0.0f;
-            for (int y = std::max(old.first, keepLast + 1); y <= old.last; ++y)
-                column[y] = 0.0f;
-        }
-        old = span;
-        return columns;
-    }
-};
-
-// What a sweep reads besides its rings: the right-hand side and the
-// Chebyshev steps.
-struct CMultigridLevel::Sweep {
-    const float* f;
-    std::vector<Chebyshev> steps;
-};
 
 // ---------------------------------------------------------------------------
 // Building
@@ -139,16 +73,11 @@ bool CMultigridLevel::BuildCoarse(const CMultigridLevel& fine, CWorkerTeam& team
     return true;
 }
 
-bool CMultigridLevel::IsActiveAt(std::size_t i) const
-{
-    return m_finest ? m_mask[i] != 0 : m_centre[i] != 0.0f;
-}
-
 bool CMultigridLevel::IsActive(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return false;
-    return IsActiveAt(static_cast<std::size_t>(x) * static_cast<std::size_t>(m_height) + y);
+    return RegionOf(x).OnRegion(m_finest, y) != 0.0f;
 }
 
 // a[dx + 1][dy + 1] couples cell i to its neighbour (x + dx, y + dy).
@@ -157,11 +86,12 @@ void CMultigridLevel::LoadStencil(std::size_t i, float a[3][3]) const
     const std::size_t h = static_cast<std::size_t>(m_height);
     if (m_finest) {
         const bool on = m_mask[i] != 0;
-        a[1][1] = on ? 4.0f : 0.0f;
-        a[1][2] = on && m_mask[i + 1] ? -1.0f : 0.0f;
-        a[1][0] = on && m_mask[i - 1] ? -1.0f : 0.0f;
-        a[2][1] = on && m_mask[i + h] ? -1.0f : 0.0f;
-        a[0][1] = on && m_mask[i - h] ? -1.0f : 0.0f;
+        const float centre = static_cast<float>(kLaplacianCentre), neighbour = static_cast<float>(kLaplacianNeighbour);
+        a[1][1] = on ? centre : 0.0f;
+        a[1][2] = on && m_mask[i + 1] ? neighbour : 0.0f;
+        a[1][0] = on && m_mask[i - 1] ? neighbour : 0.0f;
+        a[2][1] = on && m_mask[i + h] ? neighbour : 0.0f;
+        a[0][1] = on && m_mask[i - h] ? neighbour : 0.0f;
         a[0][0] = a[0][2] = a[2][0] = a[2][2] = 0.0f;
         return;
     }
@@ -236,7 +166,7 @@ void CMultigridLevel::BoundSpectrum()
     for (int x = 1; x + 1 < m_width; ++x) {
         const Span span = m_spans.Column(x);
         for (std::size_t i = x * h + span.first; i <= x * h + span.last && !IsEmpty(span); ++i) {
-            if (m_centre[i] == 0.0f)
+            if (m_inverseCentre[i] == 0.0f)
                 continue;
             float a[3][3];
             LoadStencil(i, a);
@@ -251,304 +181,27 @@ void CMultigridLevel::BoundSpectrum()
     m_lambdaMax = bound > 0.0 ? bound : 2.0;
 }
 
-void CMultigridLevel::FactorIfSmall()
-{
-    m_factor.clear();
-    m_activeIndex.clear();
-    if (m_active > kDenseCells)
-        return;
-    const std::size_t n = static_cast<std::size_t>(m_active);
-    const std::ptrdiff_t h = m_height;
-    try {
-        m_activeIndex.reserve(n);
-        m_factor.assign(n * n, 0.0);
-    } catch (const std::bad_alloc&) {
-        m_factor.clear();
-        m_activeIndex.clear();
-        return;
-    }
-    for (int x = 0; x < m_width; ++x) {
-        for (int y = 0; y < m_height; ++y) {
-            if (IsActive(x, y))
-                m_activeIndex.push_back(static_cast<std::size_t>(x) * m_height + y);
-        }
-    }
-    // The dense matrix, row a holding cell a's stencil.
-    for (std::size_t a = 0; a < n; ++a) {
-        float s[3][3];
-        LoadStencil(m_activeIndex[a], s);
-        for (std::size_t b = 0; b < n; ++b) {
-            const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(m_activeIndex[b])
-                                         - static_cast<std::ptrdiff_t>(m_activeIndex[a]);
-            for (int dx = -1; dx <= 1; ++dx) {
-                for (int dy = -1; dy <= 1; ++dy) {
-                    if (delta == dx * h + dy)
-                        m_factor[a * n + b] = s[dx + 1][dy + 1];
-                }
-            }
-        }
-    }
-    // In-place Cholesky, lower triangle; a pivot that is not positive
-    // leaves the level to be smoothed instead.
-    for (std::size_t j = 0; j < n; ++j) {
-        double pivot = m_factor[j * n + j];
-        for (std::size_t k = 0; k < j; ++k)
-            pivot -= m_factor[j * n + k] * m_factor[j * n + k];
-        if (!(pivot > 0.0)) {
-            m_factor.clear();
-            m_activeIndex.clear();
-            return;
-        }
-        pivot = std::sqrt(pivot);
-        m_factor[j * n + j] = pivot;
-        for (std::size_t i = j + 1; i < n; ++i) {
-            double v = m_factor[i * n + j];
-            for (std::size_t k = 0; k < j; ++k)
-                v -= m_factor[i * n + k] * m_factor[j * n + k];
-            m_factor[i * n + j] = v / pivot;
-        }
-    }
-}
-
-// The steps of Chebyshev's iteration over [lambdaMax / kSmoothedRange, lambdaMax].
-std::vector<CMultigridLevel::Chebyshev> CMultigridLevel::ChebyshevSteps() const
-{
-    const double lower = m_lambdaMax / kSmoothedRange;
-    const double theta = 0.5 * (m_lambdaMax + lower);
-    const double delta = 0.5 * (m_lambdaMax - lower);
-    const double sigma = theta / delta;
-    std::vector<Chebyshev> steps{{0.0f, static_cast<float>(1.0 / theta)}};
-    double rho = 1.0 / sigma;
-    for (int step = 1; step < kSmoothingDegree; ++step) {
-        const double next = 1.0 / (2.0 * sigma - rho);
-        steps.push_back({static_cast<float>(next * rho), static_cast<float>(2.0 * next / delta)});
-        rho = next;
-    }
-    return steps;
-}
-
-bool CMultigridLevel::EnsureRings(CWorkerTeam& team)
-{
-    const int bands = m_spans.Bands(team);
-    if (bands == m_ringBands)
-        return true;
-    const std::size_t slots = static_cast<std::size_t>(bands) * kRingsPerBand * 3;
-    try {
-        m_ringWritten.assign(slots, Span{});
-    } catch (const std::bad_alloc&) {
-        m_ringBands = 0;
-        return false;
-    }
-    m_ringBands = m_ringColumns.Allocate(slots * kChannels * static_cast<std::size_t>(m_height), team) ? bands : 0;
-    return m_ringBands == bands;
-}
-
 // ---------------------------------------------------------------------------
-// The V-cycle's halves
+// Columns and transfers
 
-CMultigridLevel::Ring CMultigridLevel::BandRing(int band, int ring)
+// Where column x's cells are on the region, without its couplings.
+CMultigridLevel::ColumnStencil CMultigridLevel::RegionOf(int x) const
 {
-    const std::size_t index = static_cast<std::size_t>(band) * kRingsPerBand + static_cast<std::size_t>(ring);
-    const std::size_t columns = 3 * kChannels * static_cast<std::size_t>(m_height);
-    return Ring{m_ringColumns.data() + index * columns, m_ringWritten.data() + 3 * index,
-                static_cast<std::size_t>(m_height)};
+    const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(m_height);
+    ColumnStencil region{};
+    if (m_finest)
+        region.mask = m_mask + at;
+    else
+        region.inverse = m_inverseCentre.data() + at;
+    return region;
 }
-
-bool CMultigridLevel::Descend(const float* f, CMultigridLevel* coarse, CWorkerTeam& team)
-{
-    if (!EnsureRings(team))
-        return false;
-    const Sweep sweep{f ? f : m_f.data(), ChebyshevSteps()};
-    m_spans.ForEachBand(team, [&](int band, int first, int end) {
-        if (m_finest)
-            DescendBand<true>(sweep, band, first, end, coarse);
-        else
-            DescendBand<false>(sweep, band, first, end, coarse);
-    });
-    return true;
-}
-
-bool CMultigridLevel::Ascend(const float* f, const CMultigridLevel* coarse, CWorkerTeam& team, ChannelSums* sums)
-{
-    if (!EnsureRings(team))
-        return false;
-    const Sweep sweep{f ? f : m_f.data(), ChebyshevSteps()};
-    std::vector<ChannelSums> bandSums;
-    try {
-        bandSums.resize(static_cast<std::size_t>(m_spans.Bands(team)));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    m_spans.ForEachBand(team, [&](int band, int first, int end) {
-        ChannelSums* mine = sums ? &bandSums[static_cast<std::size_t>(band)] : nullptr;
-        if (m_finest)
-            AscendBand<true>(sweep, band, first, end, coarse, mine);
-        else
-            AscendBand<false>(sweep, band, first, end, coarse, mine);
-    });
-    m_u.Swap(m_v);
-    if (sums) {
-        // Added in band order: the same bands give the same sums whichever
-        // thread ran them.
-        *sums = ChannelSums{};
-        for (const ChannelSums& part : bandSums) {
-            for (int c = 0; c < kChannels; ++c) {
-                sums->dot[c] += part.dot[c];
-                sums->largest[c] = std::max(sums->largest[c], part.largest[c]);
-            }
-        }
-    }
-    return true;
-}
-
-// The way down for the columns [first, end): the first smoothing step from
-// zero, the others one column behind the step before, then the residual one
-// column further behind and its restriction to each coarse column whose
-// three fine columns are done. Each step also covers the columns beside the
-// band that the steps after it read, so a band needs nothing of another.
-template <bool kFinest>
-void CMultigridLevel::DescendBand(const Sweep& sweep, int band, int first, int end, CMultigridLevel* coarse)
-{
-    const int steps = static_cast<int>(sweep.steps.size());
-    Ring rings[kRingsPerBand];
-    for (int r = 0; r < kRingsPerBand; ++r)
-        rings[r] = BandRing(band, r);
-    // Stage s < steps is smoothing step s (values in ring 2s, the direction
-    // in ring 2s + 1, the first step's direction being its values); stage
-    // `steps` is the residual (ring 2 * steps).
-    const int last = coarse ? steps : steps - 1;
-    const int lo = coarse ? first - 1 : first;
-    const int hi = coarse ? end : end - 1;
-    for (int t = lo - last; t <= hi + last; ++t) {
-        for (int s = 0; s <= last; ++s) {
-            const int x = t - s;
-            if (x < lo - (last - s) || x > hi + (last - s))
-                continue;
-            const Span span = m_spans.Column(x);
-            if (s == steps) {
-                const Columns residual = rings[2 * steps].Prepare(x, span);
-                if (!IsEmpty(span))
-                    ResidualColumn<kFinest>(sweep, x, rings[2 * steps - 2], residual);
-                if ((x & 1) && x - 1 >= first && x - 1 < end)
-                    coarse->RestrictColumn((x - 1) / 2, rings[2 * steps]);
-                continue;
-            }
-            const Columns values = rings[2 * s].Prepare(x, span);
-            const bool keepsDirection = s > 0 && s + 1 < steps;
-            const Columns direction = keepsDirection ? rings[2 * s + 1].Prepare(x, span) : Columns{};
-            if (!IsEmpty(span)) {
-                if (s == 0)
-                    StartColumn(sweep, x, sweep.steps[0].scale, values);
-                else
-                    SmoothColumn<kFinest>(sweep, x, sweep.steps[static_cast<std::size_t>(s)], rings[2 * s - 2],
-                                          s == 1 ? &rings[0] : &rings[2 * s - 1], values,
-                                          keepsDirection ? &direction : nullptr);
-            }
-            if (s == steps - 1 && x >= first && x < end)
-                Keep(x, values);
-        }
-    }
-}
-
-// The way up for the columns [first, end): the coarse correction added
-// (stage 0), then the smoothing steps, each one column behind the stage
-// before; the last writes the new solution.
-template <bool kFinest>
-void CMultigridLevel::AscendBand(const Sweep& sweep, int band, int first, int end, const CMultigridLevel* coarse,
-                                 ChannelSums* sums)
-{
-    const int steps = static_cast<int>(sweep.steps.size());
-    Ring rings[kRingsPerBand];
-    for (int r = 0; r < kRingsPerBand; ++r)
-        rings[r] = BandRing(band, r);
-    // Stage s < steps keeps its values in ring 2s and, from stage 1 on, the
-    // direction that made them in ring 2s + 1.
-    const std::size_t h = static_cast<std::size_t>(m_height);
-    for (int t = first - steps; t <= end - 1 + steps; ++t) {
-        for (int s = 0; s <= steps; ++s) {
-            const int x = t - s;
-            if (x < first - (steps - s) || x > end - 1 + (steps - s))
-                continue;
-            const Span span = m_spans.Column(x);
-            if (s == 0) {
-                const Columns values = rings[0].Prepare(x, span);
-                if (!IsEmpty(span))
-                    CorrectColumn(x, coarse, values);
-                continue;
-            }
-            const Ring* direction = s >= 2 ? &rings[2 * s - 1] : nullptr;
-            const Chebyshev& step = sweep.steps[static_cast<std::size_t>(s - 1)];
-            if (s < steps) {
-                const Columns values = rings[2 * s].Prepare(x, span);
-                const Columns newDirection = rings[2 * s + 1].Prepare(x, span);
-                if (!IsEmpty(span))
-                    SmoothColumn<kFinest>(sweep, x, step, rings[2 * s - 2], direction, values, &newDirection);
-                continue;
-            }
-            if (IsEmpty(span))
-                continue;
-            Columns solution;
-            for (int c = 0; c < kChannels; ++c)
-                solution.channel[c] = m_v.data() + Offset(c) + x * h;
-            SmoothColumn<kFinest>(sweep, x, step, rings[2 * s - 2], direction, solution, nullptr);
-            if (sums)
-                AddSums(sweep, x * h, span, solution, m_cells, *sums);
-        }
-    }
-}
-
-// The stencil of one column, as plain pointers indexed by row: the
-// couplings towards each of the eight neighbours and the inverse of the
-// centre. The finest level has only its mask. The kernels read it in loops
-// over rows that the compiler can vectorise.
-struct CMultigridLevel::ColumnStencil {
-    const float* centre;
-    const float* south;
-    const float* north;
-    const float* east;
-    const float* west;
-    const float* southEast;
-    const float* northWest;
-    const float* northEast;
-    const float* southWest;
-    const float* inverse;
-    const std::uint8_t* mask;
-
-    // (A u)_y from the columns left of, at and right of the cell.
-    template <bool kFinest>
-    float Product(int y, const float* uL, const float* uM, const float* uR) const
-    {
-        if constexpr (kFinest)
-            return 4.0f * uM[y] - uM[y - 1] - uM[y + 1] - uL[y] - uR[y];
-        return centre[y] * uM[y] + south[y] * uM[y + 1] + north[y] * uM[y - 1] + east[y] * uR[y]
-               + west[y] * uL[y] + southEast[y] * uR[y + 1] + northWest[y] * uL[y - 1] + northEast[y] * uR[y - 1]
-               + southWest[y] * uL[y + 1];
-    }
-    template <bool kFinest>
-    float Inverse(int y) const
-    {
-        if constexpr (kFinest)
-            return 0.25f * static_cast<float>(mask[y]);
-        return inverse[y];
-    }
-    // Off the region the finest level's product is not 0; the coarser
-    // levels' stencils are all zeros there.
-    template <bool kFinest>
-    float OnRegion(int y) const
-    {
-        if constexpr (kFinest)
-            return static_cast<float>(mask[y]);
-        return 1.0f;
-    }
-};
 
 CMultigridLevel::ColumnStencil CMultigridLevel::StencilOf(int x) const
 {
     const std::size_t h = static_cast<std::size_t>(m_height);
     const std::size_t at = static_cast<std::size_t>(x) * h;
     if (m_finest)
-        return ColumnStencil{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, m_mask + at};
+        return RegionOf(x);
     // The couplings towards the left column are stored with that column's cells.
     return ColumnStencil{m_centre.data() + at,        m_south.data() + at,          m_south.data() + at - 1,
                          m_east.data() + at,          m_east.data() + at - h,       m_southEast.data() + at,
@@ -556,107 +209,21 @@ CMultigridLevel::ColumnStencil CMultigridLevel::StencilOf(int x) const
                          m_inverseCentre.data() + at, nullptr};
 }
 
-namespace {
-
-template <bool kFinest, bool kHasDirection, bool kKeepsDirection, typename Stencil>
-void SmoothCells(const Stencil& a, int first, int last, const float* __restrict f, const float* __restrict uL,
-                 const float* __restrict uM, const float* __restrict uR, const float* __restrict d, float keep,
-                 float scale, float* __restrict u, float* __restrict dOut)
+CMultigridLevel::Columns CMultigridLevel::ColumnsOf(CNumericArray<float>& planes, int x)
 {
-    #pragma GCC ivdep
-    for (int y = first; y <= last; ++y) {
-        float change = scale * a.template Inverse<kFinest>(y) * (f[y] - a.template Product<kFinest>(y, uL, uM, uR));
-        if constexpr (kHasDirection)
-            change += keep * d[y];
-        u[y] = uM[y] + change;
-        if constexpr (kKeepsDirection)
-            dOut[y] = change;
-    }
+    Columns columns;
+    for (int c = 0; c < kChannels; ++c)
+        columns.channel[c] = planes.data() + Offset(c) + static_cast<std::size_t>(x) * static_cast<std::size_t>(m_height);
+    return columns;
 }
 
-} // namespace
-
-// One smoothing step on column x for every channel: the new direction
-// d' = keep d + scale D^-1 (f - A u) and the new values u + d', from the
-// values of the columns x - 1, x and x + 1 in `in`.
-template <bool kFinest>
-void CMultigridLevel::SmoothColumn(const Sweep& sweep, int x, const Chebyshev& step, const Ring& in,
-                                   const Ring* direction, const Columns& out, const Columns* outDirection) const
-{
-    const Span span = m_spans.Column(x);
-    const ColumnStencil a = StencilOf(x);
-    const Columns left = in.At(x - 1), middle = in.At(x), right = in.At(x + 1);
-    const Columns previous = direction ? direction->At(x) : Columns{};
-    const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(m_height);
-    for (int c = 0; c < kChannels; ++c) {
-        const float* f = sweep.f + Offset(c) + at;
-        const float* uL = left.channel[c];
-        const float* uM = middle.channel[c];
-        const float* uR = right.channel[c];
-        const float* d = previous.channel[c];
-        float* u = out.channel[c];
-        float* dOut = outDirection ? outDirection->channel[c] : nullptr;
-        const int first = span.first, last = span.last;
-        if (d && dOut)
-            SmoothCells<kFinest, true, true>(a, first, last, f, uL, uM, uR, d, step.keep, step.scale, u, dOut);
-        else if (d)
-            SmoothCells<kFinest, true, false>(a, first, last, f, uL, uM, uR, d, step.keep, step.scale, u, dOut);
-        else if (dOut)
-            SmoothCells<kFinest, false, true>(a, first, last, f, uL, uM, uR, d, step.keep, step.scale, u, dOut);
-        else
-            SmoothCells<kFinest, false, false>(a, first, last, f, uL, uM, uR, d, step.keep, step.scale, u, dOut);
-    }
-}
-
-template <bool kFinest>
-void CMultigridLevel::ResidualColumn(const Sweep& sweep, int x, const Ring& in, const Columns& out) const
-{
-    const Span span = m_spans.Column(x);
-    const ColumnStencil a = StencilOf(x);
-    const Columns left = in.At(x - 1), middle = in.At(x), right = in.At(x + 1);
-    const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(m_height);
-    for (int c = 0; c < kChannels; ++c) {
-        const float* __restrict f = sweep.f + Offset(c) + at;
-        const float* __restrict uL = left.channel[c];
-        const float* __restrict uM = middle.channel[c];
-        const float* __restrict uR = right.channel[c];
-        float* __restrict r = out.channel[c];
-        #pragma GCC ivdep
-        for (int y = span.first; y <= span.last; ++y)
-            r[y] = a.OnRegion<kFinest>(y) * (f[y] - a.Product<kFinest>(y, uL, uM, uR));
-    }
-}
-
-// The first smoothing step from zero: scale D^-1 f.
-void CMultigridLevel::StartColumn(const Sweep& sweep, int x, float scale, const Columns& out) const
+// The coarse columns either side of column x (the same one twice for an
+// even column), and in each the rows either side.
+void CMultigridLevel::ProlongColumn(int x, const CMultigridLevel* coarse, const Columns& out) const
 {
     const Span span = m_spans.Column(x);
     const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(m_height);
-    const ColumnStencil c0 = StencilOf(x);
-    for (int c = 0; c < kChannels; ++c) {
-        const float* __restrict f = sweep.f + Offset(c) + at;
-        float* __restrict u = out.channel[c];
-        if (m_finest) {
-            const std::uint8_t* __restrict mask = c0.mask;
-            #pragma GCC ivdep
-            for (int y = span.first; y <= span.last; ++y)
-                u[y] = 0.25f * scale * static_cast<float>(mask[y]) * f[y];
-        } else {
-            const float* __restrict inverse = c0.inverse;
-            #pragma GCC ivdep
-            for (int y = span.first; y <= span.last; ++y)
-                u[y] = scale * inverse[y] * f[y];
-        }
-    }
-}
-
-// u + P e on column x: the coarse columns either side of it (the same one
-// twice for an even column), and in each the rows either side.
-void CMultigridLevel::CorrectColumn(int x, const CMultigridLevel* coarse, const Columns& out) const
-{
-    const Span span = m_spans.Column(x);
-    const std::size_t at = static_cast<std::size_t>(x) * static_cast<std::size_t>(m_height);
-    const ColumnStencil c0 = StencilOf(x);
+    const ColumnStencil region = RegionOf(x);
     for (int c = 0; c < kChannels; ++c) {
         const float* __restrict u = m_u.data() + Offset(c) + at;
         float* __restrict v = out.channel[c];
@@ -668,25 +235,28 @@ void CMultigridLevel::CorrectColumn(int x, const CMultigridLevel* coarse, const 
         const float* __restrict a = coarse->m_u.data() + coarse->Offset(c) + static_cast<std::size_t>(x / 2) * ch;
         const float* __restrict b = coarse->m_u.data() + coarse->Offset(c) + static_cast<std::size_t>((x + 1) / 2) * ch;
         // Rows in pairs: an even row lies on a coarse row, an odd one between two.
-        #pragma GCC ivdep
-        for (int y = span.first; y <= span.last; ++y) {
-            const int above = y >> 1, below = (y + 1) >> 1;
-            const float correction = 0.25f * (a[above] + a[below] + b[above] + b[below]);
-            const float on = m_finest ? static_cast<float>(c0.mask[y]) : (c0.inverse[y] != 0.0f ? 1.0f : 0.0f);
-            v[y] = u[y] + on * correction;
-        }
+        auto correct = [&](auto finest) {
+            #pragma GCC ivdep
+            for (int y = span.first; y <= span.last; ++y) {
+                const int above = y >> 1, below = (y + 1) >> 1;
+                const float correction = 0.25f * (a[above] + a[below] + b[above] + b[below]);
+                v[y] = u[y] + region.OnRegion<finest()>(y) * correction;
+            }
+        };
+        if (m_finest)
+            correct(std::true_type{});
+        else
+            correct(std::false_type{});
     }
 }
 
-// Coarse column X of P^T r: full weighting of the fine residual in the
-// ring's columns 2X - 1, 2X and 2X + 1 around each coarse point.
-void CMultigridLevel::RestrictColumn(int X, const Ring& residual)
+void CMultigridLevel::RestrictColumn(int X, const Columns& left, const Columns& middle, const Columns& right)
 {
     const Span span = m_spans.Column(X);
     if (IsEmpty(span))
         return;
     const std::size_t at = static_cast<std::size_t>(X) * static_cast<std::size_t>(m_height);
-    const Columns left = residual.At(2 * X - 1), middle = residual.At(2 * X), right = residual.At(2 * X + 1);
+    const ColumnStencil region = RegionOf(X);
     for (int c = 0; c < kChannels; ++c) {
         const float* l = left.channel[c];
         const float* m = middle.channel[c];
@@ -697,13 +267,12 @@ void CMultigridLevel::RestrictColumn(int X, const Ring& residual)
             const int y = 2 * Y;
             const float sum = 0.25f * (l[y - 1] + l[y + 1] + r[y - 1] + r[y + 1])
                               + 0.5f * (l[y] + r[y] + m[y - 1] + m[y + 1]) + m[y];
-            f[Y] = m_inverseCentre[at + Y] != 0.0f ? sum : 0.0f;
+            f[Y] = region.OnRegion<false>(Y) * sum;
         }
     }
 }
 
-// The way down's result for column x, kept for the way up.
-void CMultigridLevel::Keep(int x, const Columns& values)
+void CMultigridLevel::KeepColumn(int x, const Columns& values)
 {
     const Span span = m_spans.Column(x);
     if (IsEmpty(span))
@@ -712,58 +281,4 @@ void CMultigridLevel::Keep(int x, const Columns& values)
     for (int c = 0; c < kChannels; ++c)
         std::copy(values.channel[c] + span.first, values.channel[c] + span.last + 1,
                   m_u.data() + Offset(c) + at + span.first);
-}
-
-void CMultigridLevel::AddSums(const Sweep& sweep, std::size_t at, const Span& span, const Columns& u,
-                              std::size_t cells, ChannelSums& sums)
-{
-    for (int c = 0; c < kChannels; ++c) {
-        const float* f = sweep.f + static_cast<std::size_t>(c) * cells + at;
-        const float* v = u.channel[c];
-        double dot = 0.0;
-        float largest = 0.0f;
-        #pragma omp simd reduction(+ : dot) reduction(max : largest)
-        for (int y = span.first; y <= span.last; ++y) {
-            dot += static_cast<double>(f[y]) * v[y];
-            largest = std::max(largest, std::fabs(v[y]));
-        }
-        sums.dot[c] += dot;
-        sums.largest[c] = std::max(sums.largest[c], static_cast<double>(largest));
-    }
-}
-
-bool CMultigridLevel::SolveCoarsest(CWorkerTeam& team)
-{
-    if (!m_factor.empty()) {
-        FactorSolve();
-        return true;
-    }
-    bool ok = Descend(nullptr, nullptr, team);
-    for (int sweep = 1; sweep < kCoarsestSweeps && ok; ++sweep)
-        ok = Ascend(nullptr, nullptr, team);
-    return ok;
-}
-
-void CMultigridLevel::FactorSolve()
-{
-    const std::size_t n = m_activeIndex.size();
-    std::vector<double> z(n);
-    for (int c = 0; c < kChannels; ++c) {
-        const float* f = m_f.data() + Offset(c);
-        float* u = m_u.data() + Offset(c);
-        for (std::size_t i = 0; i < n; ++i) {
-            double v = f[m_activeIndex[i]];
-            for (std::size_t k = 0; k < i; ++k)
-                v -= m_factor[i * n + k] * z[k];
-            z[i] = v / m_factor[i * n + i];
-        }
-        for (std::size_t i = n; i-- > 0;) {
-            double v = z[i];
-            for (std::size_t k = i + 1; k < n; ++k)
-                v -= m_factor[k * n + i] * z[k];
-            z[i] = v / m_factor[i * n + i];
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            u[m_activeIndex[i]] = static_cast<float>(z[i]);
-    }
 }

@@ -1,9 +1,9 @@
 #pragma once
-// An array of numbers for the solver's large planes, zero-filled and
-// allocated without throwing. Its pages are all in place when Allocate
-// returns: left to be faulted in by the first write, they would be faulted
-// by all the solver's threads at once, which then queue on the kernel's page
-// table locks. Large arrays are mapped straight from the kernel, on huge
+// An array of numbers for the engine's large arrays (the region's matrix,
+// the solver's planes), zero-filled and allocated without throwing. Its
+// pages are all in place when Allocate returns: left to be faulted in by the
+// first write, they would be faulted by all the solver's threads at once,
+// which then queue on the kernel's page table locks. Large arrays are mapped straight from the kernel, on huge
 // pages where it grants them (hundreds of times fewer pages to put in
 // place), and the members of a worker team put a share each in place.
 
@@ -34,14 +34,19 @@ public:
         return *this;
     }
 
-    // count zeros; false, with nothing held, when memory runs out.
-    bool Allocate(std::size_t count, CWorkerTeam& team)
+    // What a small array holds when allocated: zeros, or whatever was
+    // there, for a caller that writes every element it reads. Large arrays
+    // are zeros either way.
+    enum class Start { Zeros, Unset };
+
+    // count elements; false, with nothing held, when memory runs out.
+    bool Allocate(std::size_t count, CWorkerTeam& team, Start start = Start::Zeros)
     {
         Release();
         const std::size_t bytes = count * sizeof(T);
         if (bytes < kMappedBytes) {
             m_data = static_cast<T*>(std::malloc(bytes > 0 ? bytes : 1));
-            if (m_data)
+            if (m_data && start == Start::Zeros)
                 std::memset(m_data, 0, bytes);
         } else {
             void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

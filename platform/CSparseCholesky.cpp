@@ -2,7 +2,10 @@
 
 #include <cholmod.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -95,7 +98,36 @@ cholmod_dense PlaneView(int n, const double* plane)
     return d;
 }
 
+// r = b - A x for the symmetric matrix whose lower triangle is given, the
+// products summed in extended precision: for a matrix of small integers
+// (the region's Laplacian) the residual is then exact to the last bit of a
+// double, whatever the cancellation.
+void Residual(int n, const int* colptr, const int* rowind, const double* values, const double* b,
+              const double* x, std::vector<long double>& sum, double* r)
+{
+    std::fill(sum.begin(), sum.end(), 0.0L);
+    for (int j = 0; j < n; ++j) {
+        for (int e = colptr[j]; e < colptr[j + 1]; ++e) {
+            const int i = rowind[e];
+            sum[i] += static_cast<long double>(values[e]) * x[j];
+            if (i != j)
+                sum[j] += static_cast<long double>(values[e]) * x[i];
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        r[i] = static_cast<double>(b[i] - sum[i]);
+}
+
 } // namespace
+
+// The factored system as one plane's refinement needs it.
+struct CSparseCholesky::System {
+    cholmod_factor* factor;
+    int n;
+    const int* colptr;
+    const int* rowind;
+    const double* values;
+};
 
 class CSparseCholesky::Lane {
 public:
@@ -112,16 +144,38 @@ public:
 
     bool Started() const { return m_common != nullptr; }
 
-    // Solves for one plane; reads the factor only, so lanes may run at once.
-    bool SolvePlane(cholmod_factor* factor, int n, const double* b, double* x)
+    // Solves for one plane and refines the solution; `error` becomes its
+    // last correction. Reads the system only, so lanes may run at once.
+    bool SolvePlane(const System& system, const double* b, double* x, double tolerance, int maxSteps,
+                    double& error)
     {
-        cholmod_dense rhs = PlaneView(n, b);
-        const bool solved = cholmod_solve2(CHOLMOD_A, factor, &rhs, nullptr, &m_x, nullptr, &m_y, &m_e,
-                                           m_common);
-        if (!solved || m_common->status != CHOLMOD_OK || !m_x)
+        if (!SolveFactored(system, b))
             return false;
-        std::memcpy(x, m_x->x, sizeof(double) * static_cast<size_t>(n));
-        return true;
+        const size_t n = static_cast<size_t>(system.n);
+        std::memcpy(x, m_x->x, sizeof(double) * n);
+        error = std::numeric_limits<double>::infinity();
+        if (maxSteps <= 0)
+            return true;
+        std::vector<long double> sum;
+        std::vector<double> r;
+        try {
+            sum.resize(n);
+            r.resize(n);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int step = 0; step < maxSteps && error > tolerance; ++step) {
+            Residual(system.n, system.colptr, system.rowind, system.values, b, x, sum, r.data());
+            if (!SolveFactored(system, r.data()))
+                return false;
+            const double* d = static_cast<const double*>(m_x->x);
+            error = 0.0;
+            for (size_t i = 0; i < n; ++i) {
+                x[i] += d[i];
+                error = std::max(error, std::fabs(d[i]));
+            }
+        }
+        return std::isfinite(error);
     }
 
     void FreeWorkspace()
@@ -132,6 +186,15 @@ public:
     }
 
 private:
+    // The solution for b into m_x.
+    bool SolveFactored(const System& system, const double* b)
+    {
+        cholmod_dense rhs = PlaneView(system.n, b);
+        const bool solved = cholmod_solve2(CHOLMOD_A, system.factor, &rhs, nullptr, &m_x, nullptr, &m_y, &m_e,
+                                           m_common);
+        return solved && m_common->status == CHOLMOD_OK && m_x;
+    }
+
     cholmod_common* m_common;
     cholmod_dense* m_x = nullptr;   // workspace, reused from one solve to the next
     cholmod_dense* m_y = nullptr;
@@ -184,6 +247,9 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
     }
     m_factor = factor;
     m_n = n;
+    m_colptr = colptr;
+    m_rowind = rowind;
+    m_values = values;
     return true;
 }
 
@@ -199,13 +265,14 @@ bool CSparseCholesky::ToSolvingForm(cholmod_sparse_struct* a, cholmod_factor_str
            && m_common->status == CHOLMOD_OK;
 }
 
-bool CSparseCholesky::Solve(int nrhs, const double* b, double* x)
+bool CSparseCholesky::Solve(int nrhs, const double* b, double* x, double tolerance, int maxSteps)
 {
+    m_error = std::numeric_limits<double>::infinity();
     if (!HasFactor() || nrhs <= 0 || !b || !x)
         return false;
     if (g_simulatedFailure == Step::Solve)
         return false;
-    return EnsureLanes(nrhs) && SolvePlanes(nrhs, b, x);
+    return EnsureLanes(nrhs) && SolvePlanes(nrhs, b, x, tolerance, maxSteps);
 }
 
 bool CSparseCholesky::EnsureLanes(int count)
@@ -223,17 +290,20 @@ bool CSparseCholesky::EnsureLanes(int count)
 // system they run side by side, the first on the calling thread; a small one
 // is solved faster than a thread starts. A plane for which no thread can be
 // had is solved on the calling thread as well.
-bool CSparseCholesky::SolvePlanes(int nrhs, const double* b, double* x)
+bool CSparseCholesky::SolvePlanes(int nrhs, const double* b, double* x, double tolerance, int maxSteps)
 {
     constexpr int kUnknownsWorthAThread = 16384;
     const size_t n = static_cast<size_t>(m_n);
-    auto solvePlane = [this, n, b, x](int r) {
-        return m_lanes[r]->SolvePlane(m_factor, m_n, b + r * n, x + r * n);
+    const System system{m_factor, m_n, m_colptr, m_rowind, m_values};
+    std::vector<char> solved;     // one flag per plane, each written by one thread
+    std::vector<double> errors;   // likewise
+    auto solvePlane = [&](int r) {
+        return m_lanes[r]->SolvePlane(system, b + r * n, x + r * n, tolerance, maxSteps, errors[r]);
     };
-    std::vector<char> solved;   // one flag per plane, each written by one thread
     std::vector<std::thread> helpers;
     try {
         solved.assign(static_cast<size_t>(nrhs), 0);
+        errors.assign(static_cast<size_t>(nrhs), 0.0);
         helpers.reserve(static_cast<size_t>(nrhs));
     } catch (const std::bad_alloc&) {
         return false;
@@ -256,6 +326,7 @@ bool CSparseCholesky::SolvePlanes(int nrhs, const double* b, double* x)
         if (!ok)
             return false;
     }
+    m_error = *std::max_element(errors.begin(), errors.end());
     return true;
 }
 
@@ -267,4 +338,6 @@ void CSparseCholesky::Release()
     for (auto& lane : m_lanes)
         lane->FreeWorkspace();
     m_n = 0;
+    m_colptr = m_rowind = nullptr;
+    m_values = nullptr;
 }

@@ -1,9 +1,11 @@
 #include "CBlendSolver.h"
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
+#include "ExactBlend.h"
 #include "InjectedSolveFailure.h"
 #include "LayerTestImages.h"
 #include "RegionPicture.h"
+#include "TestRegions.h"
 
 #include <gtest/gtest.h>
 
@@ -39,21 +41,6 @@ void PaintImage(CImageBuffer& target, int width, int height, const std::function
         for (int y = 0; y < height; ++y)
             target.m_image.SetPixelColor(x, height - 1 - y, colour(x, y));
     }
-}
-
-// Deterministic noise, so failures repeat.
-BYTE Noise(int x, int y, int salt)
-{
-    std::uint32_t v = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(salt) * 83492791u;
-    v ^= v >> 13;
-    v *= 0x5bd1e995u;
-    v ^= v >> 15;
-    return BYTE(v & 0xFF);
-}
-
-RGBQUAD NoiseColour(int x, int y)
-{
-    return RGBQUAD{Noise(x, y, 1), Noise(x, y, 2), Noise(x, y, 3), 0};
 }
 
 // Compose once into a fresh layer at the centre of a target of the region's size.
@@ -200,46 +187,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ComposeConversion, RoundsHalfUpAndClamps)
 {
+    const double tie = CBlendSolver::TieWidth(0.0);
     const struct {
         double value;
+        double tieWidth;
         int expected;
-    } cases[] = {{254.5, 255}, {254.49, 254}, {0.5, 1}, {0.49, 0}, {-0.7, 0},
-                 {-3, 0},      {300, 255},    {127.5, 128}, {NAN, 0}, {1e300, 255}, {-1e300, 0},
+    } cases[] = {{254.5, tie, 255}, {254.49, tie, 254}, {0.5, tie, 1}, {0.49, tie, 0}, {-0.7, tie, 0},
+                 {-3, tie, 0}, {300, tie, 255}, {127.5, tie, 128}, {NAN, tie, 0}, {1e300, tie, 255},
+                 {-1e300, tie, 0},
                  // a half that a solver's last bits put just below still rounds up
-                 {127.5 - 1e-10, 128}, {0.5 - 1e-10, 1}, {127.5 - 1e-6, 127}};
+                 {127.5 - 1e-10, 1e-9, 128}, {0.5 - 1e-10, 1e-9, 1}, {127.5 - 0.5 * tie, tie, 128},
+                 // a value that lies below a half by more than the solve's error does not
+                 {127.5 - 1e-10, tie, 127}, {127.5 - 1e-6, 1e-7, 127}};
     for (const auto& c : cases)
-        EXPECT_EQ(CBlendSolver::ToChannel(c.value), c.expected) << c.value;
+        EXPECT_EQ(CBlendSolver::ToChannel(c.value, c.tieWidth), c.expected) << c.value << " within " << c.tieWidth;
+}
+
+TEST(ComposeConversion, TheTieWidthFollowsTheErrorDownToWhatADoubleHolds)
+{
+    EXPECT_LT(CBlendSolver::TieWidth(0.0), 1e-11) << "narrower than the nearest misses of a half to decide";
+    EXPECT_GT(CBlendSolver::TieWidth(0.0), 1e-13) << "wider than a double's rounding near 255";
+    EXPECT_GT(CBlendSolver::TieWidth(1e-9), 1e-9);
+    EXPECT_LT(CBlendSolver::TieWidth(1e-9), 1e-7);
 }
 
 // ---------------------------------------------------------------------------
 // Whole regions
-
-// An irregular region with a hole: a disc, a bar to its right and two
-// boundary cells inside.
-// A region from a predicate on its cells, ringed with boundary cells.
-Picture RegionFrom(int w, int h, const std::function<bool(int, int)>& interior)
-{
-    Picture rows(h, std::string(w, '.'));
-    for (int y = 1; y < h - 1; ++y) {
-        for (int x = 1; x < w - 1; ++x) {
-            if (interior(x, y))
-                rows[y][x] = 'o';
-            else if (interior(x - 1, y) || interior(x + 1, y) || interior(x, y - 1) || interior(x, y + 1))
-                rows[y][x] = '#';
-        }
-    }
-    return rows;
-}
-
-Picture IrregularRegion()
-{
-    return RegionFrom(30, 24, [](int x, int y) {
-        const bool disc = (x - 11) * (x - 11) + (y - 12) * (y - 12) < 81;
-        const bool bar = x >= 15 && x <= 26 && y >= 4 && y <= 9;
-        const bool hole = x == 9 && (y == 11 || y == 12);
-        return (disc || bar) && !hole;
-    });
-}
 
 TEST(ComposeRegion, UniformSourceOnUniformTargetGivesTheTarget)
 {
@@ -257,91 +230,31 @@ TEST(ComposeRegion, UniformSourceOnUniformTargetGivesTheTarget)
     }
 }
 
-// The same equations set up straight from the definition and solved by a
-// dense Cholesky factorisation: every channel of every pixel must agree.
+// The same equations set up straight from the definition and solved apart
+// from the engine, each value rounded as its exact value rounds.
 namespace {
 
-std::vector<double> SolveDense(std::vector<double> a, std::vector<double> b, int n)
+CellColour TargetUnder(const CImageBuffer& target, POINT centre, int w, int h)
 {
-    for (int j = 0; j < n; ++j) {
-        for (int k = 0; k < j; ++k)
-            a[j * n + j] -= a[j * n + k] * a[j * n + k];
-        a[j * n + j] = std::sqrt(a[j * n + j]);
-        for (int i = j + 1; i < n; ++i) {
-            for (int k = 0; k < j; ++k)
-                a[i * n + j] -= a[i * n + k] * a[j * n + k];
-            a[i * n + j] /= a[j * n + j];
-        }
-    }
-    for (int i = 0; i < n; ++i) {   // L y = b
-        for (int k = 0; k < i; ++k)
-            b[i] -= a[i * n + k] * b[k];
-        b[i] /= a[i * n + i];
-    }
-    for (int i = n - 1; i >= 0; --i) {   // L^T x = y
-        for (int k = i + 1; k < n; ++k)
-            b[i] -= a[k * n + i] * b[k];
-        b[i] /= a[i * n + i];
-    }
-    return b;
+    return [&target, centre, w, h](int x, int y) {
+        const COLORREF t = PixelAt(target.m_image, centre.x - w / 2 + x, centre.y - h / 2 + y);
+        return RGBQUAD{GetBValue(t), GetGValue(t), GetRValue(t), 0};
+    };
 }
 
 std::vector<COLORREF> ReferenceBlend(const Picture& rows, const CellColour& source, const CImageBuffer& target,
                                      POINT centre, BlendMode mode)
 {
     const int w = static_cast<int>(rows[0].size()), h = static_cast<int>(rows.size());
-    std::vector<std::vector<int>> number(w, std::vector<int>(h, -1));
-    int n = 0;
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            if (rows[y][x] == 'o')
-                number[x][y] = n++;
-
-    auto sourceChannel = [&](int x, int y, int c) {
-        const RGBQUAD q = source(x, y);
-        return c == 0 ? q.rgbRed : c == 1 ? q.rgbGreen : q.rgbBlue;
-    };
-    auto targetChannel = [&](int x, int y, int c) {
-        const COLORREF t = PixelAt(target.m_image, centre.x - w / 2 + x, centre.y - h / 2 + y);
-        return c == 0 ? GetRValue(t) : c == 1 ? GetGValue(t) : GetBValue(t);
-    };
-
-    std::vector<double> a(size_t(n) * n, 0.0);
-    std::vector<std::vector<double>> b(3, std::vector<double>(n, 0.0));
-    const int dx[4] = {-1, 0, 0, 1}, dy[4] = {0, -1, 1, 0};
-    for (int x = 0; x < w; ++x) {
-        for (int y = 0; y < h; ++y) {
-            const int k = number[x][y];
-            if (k < 0)
-                continue;
-            a[size_t(k) * n + k] = 4.0;
-            for (int i = 0; i < 4; ++i) {
-                const int qx = x + dx[i], qy = y + dy[i];
-                if (number[qx][qy] >= 0)
-                    a[size_t(k) * n + number[qx][qy]] = -1.0;
-                for (int c = 0; c < 3; ++c) {
-                    const int s = sourceChannel(x, y, c) - sourceChannel(qx, qy, c);
-                    const int t = targetChannel(x, y, c) - targetChannel(qx, qy, c);
-                    b[c][k] += mode == BLEND_SEAMLESS ? s : (std::abs(s) > std::abs(t) ? s : t);
-                    if (rows[qy][qx] == '#')
-                        b[c][k] += targetChannel(x, y, c);
-                }
-            }
-        }
-    }
-    std::vector<std::vector<double>> u;
-    for (int c = 0; c < 3; ++c)
-        u.push_back(SolveDense(a, b[c], n));
     std::vector<COLORREF> colours;
-    for (int k = 0; k < n; ++k)
-        colours.push_back(RGB(CBlendSolver::ToChannel(u[0][k]), CBlendSolver::ToChannel(u[1][k]),
-                              CBlendSolver::ToChannel(u[2][k])));
+    for (const auto& u : exactblend::Solve(rows, source, TargetUnder(target, centre, w, h), mode))
+        colours.push_back(RGB(exactblend::Round(u[0]), exactblend::Round(u[1]), exactblend::Round(u[2])));
     return colours;
 }
 
 } // namespace
 
-TEST(ComposeRegion, AgreesWithADenseSolutionOfTheSameEquations)
+TEST(ComposeRegion, AgreesWithAnExactSolutionOfTheSameEquations)
 {
     const Picture region = IrregularRegion();
     CBlendSolver solver;
@@ -368,66 +281,6 @@ TEST(ComposeRegion, AgreesWithADenseSolutionOfTheSameEquations)
 // whose shapes make iterative solvers struggle
 
 namespace {
-
-bool InsidePolygon(const std::vector<std::pair<double, double>>& v, double x, double y)
-{
-    bool inside = false;
-    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
-        if ((v[i].second > y) != (v[j].second > y)
-            && x < (v[j].first - v[i].first) * (y - v[i].second) / (v[j].second - v[i].second) + v[i].first)
-            inside = !inside;
-    }
-    return inside;
-}
-
-Picture Star(int size)
-{
-    std::vector<std::pair<double, double>> v;
-    for (int k = 0; k < 10; ++k) {
-        const double r = (k % 2 ? 0.2 : 0.48) * size, a = k * 3.14159265358979 / 5;
-        v.emplace_back(size / 2.0 + r * std::sin(a), size / 2.0 - r * std::cos(a));
-    }
-    return RegionFrom(size, size, [&](int x, int y) { return InsidePolygon(v, x, y); });
-}
-
-Picture BowTie()
-{
-    return RegionFrom(61, 41, [](int x, int y) {
-        const int dx = std::abs(x - 30), dy = std::abs(y - 20);
-        return dx >= 1 && dx <= 28 && dy * 28 <= dx * 18;
-    });
-}
-
-// Blocks joined by corridors one and two cells wide, a staircase and a
-// lone cell: parts coarse levels cannot see.
-Picture Corridors()
-{
-    return RegionFrom(90, 40, [](int x, int y) {
-        const bool blocks = (x >= 2 && x < 22 && y >= 2 && y < 22) || (x >= 60 && x < 86 && y >= 10 && y < 36);
-        const bool thin = y == 15 && x >= 22 && x < 60;
-        const bool wide = (y == 30 || y == 31) && x >= 10 && x < 60;
-        const bool stairs = x >= 22 && x < 40 && (y == 2 + (x - 22) / 2 || y == 3 + (x - 22) / 2);
-        const bool lone = x == 45 && y == 5;
-        return blocks || thin || wide || stairs || lone;
-    });
-}
-
-Picture SeparateParts()
-{
-    return RegionFrom(80, 60, [](int x, int y) {
-        auto disc = [&](int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r; };
-        return disc(15, 15, 12) || disc(50, 20, 8) || disc(30, 45, 10) || disc(70, 50, 3) || (x == 60 && y == 10);
-    });
-}
-
-// A free-hand loop wider than the solver's bands.
-Picture WavyLoop()
-{
-    return RegionFrom(330, 330, [](int x, int y) {
-        const double dx = x - 165, dy = y - 165;
-        return std::hypot(dx, dy) < 140 + 18 * std::sin(5 * std::atan2(dy, dx));
-    });
-}
 
 struct ShapeCase {
     const char* name;
@@ -463,6 +316,7 @@ TEST_P(PathsAgree, TheMultigridPathGivesTheFactorisationsPixels)
         for (POINT centre : {POINT{w / 2 + 20, h / 2 + 20}, POINT{w / 2 + 21, h / 2 + 19}, POINT{w / 2 + 3, h / 2 + 37}}) {
             ASSERT_TRUE(iterative.Compose(&fast, mode, &target, &centre));
             ASSERT_TRUE(direct.Compose(&exact, mode, &target, &centre));
+            ASSERT_FALSE(iterative.LastSolve().factorised) << "the pixels must be the iteration's own";
             for (int x = 0; x < w; ++x) {
                 for (int y = 0; y < h; ++y) {
                     const LayerPixel a = LayerAt(fast, x, y), b = LayerAt(exact, x, y);
@@ -482,6 +336,94 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PathsAgree,
                                          ShapeCase{"SeparateParts", SeparateParts}, ShapeCase{"WavyLoop", WavyLoop},
                                          ShapeCase{"Rectangle", [] { return Rectangle(400, 260); }}),
                          [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Values a hair from a half: in a narrow part of a region a cell's value is
+// nearly fixed by its neighbours, and the rest of the region moves it by an
+// amount that shrinks exponentially with the distance. Such a value must
+// round as the exact one does, and an exact half still rounds up.
+
+namespace {
+
+// Two blocks joined by a corridor one cell wide, a spike one cell wide down
+// from the second block, and a lone cell. Along the corridor and the spike
+// the source is one level brighter on one side (and under the spike's tip),
+// which makes each cell's value nearly 149.5; the blocks, over a darker
+// target, pull it below by amounts that shrink fourfold per cell, from
+// 1e-7 down to 3e-11 in the middle. The lone cell's value is exactly 150.5.
+struct NarrowParts {
+    int block;   // side of each block
+    static constexpr int kCorridor = 40, kSpike = 36;
+
+    int Width() const { return 2 * block + kCorridor + 4; }
+    int Height() const { return block + kSpike + 4; }
+    int CorridorRow() const { return 2 + block / 2; }
+    int SpikeColumn() const { return 2 + block + kCorridor + block / 2; }
+    POINT Lone() const { return {10, 2 + block + 10}; }
+
+    bool InCorridor(int x, int y) const { return y == CorridorRow() && x >= 2 + block && x < 2 + block + kCorridor; }
+    bool InSpike(int x, int y) const { return x == SpikeColumn() && y >= 2 + block && y < 2 + block + kSpike; }
+    bool Interior(int x, int y) const
+    {
+        const bool rows = y >= 2 && y < 2 + block;
+        const bool first = x >= 2 && x < 2 + block, second = x >= 2 + block + kCorridor && x < 2 + 2 * block + kCorridor;
+        return (rows && (first || second)) || InCorridor(x, y) || InSpike(x, y) || (x == Lone().x && y == Lone().y);
+    }
+    Picture Region() const
+    {
+        return RegionFrom(Width(), Height(), [this](int x, int y) { return Interior(x, y); });
+    }
+    RGBQUAD Source(int x, int y) const
+    {
+        const bool brighter = InCorridor(x, y + 1) || InSpike(x + 1, y) || (InSpike(x, y - 1) && !InSpike(x, y));
+        const bool darker = (x == Lone().x - 1 && y == Lone().y) || (x == Lone().x && y == Lone().y - 1);
+        return Grey(brighter ? 101 : darker ? 99 : 100);
+    }
+    COLORREF Target(int x, int y) const
+    {
+        const BYTE v = (x >= 2 + block && x < 2 + block + kCorridor) || y >= 2 + block ? 150 : 140;
+        return RGB(v, v, v);
+    }
+};
+
+} // namespace
+
+TEST(ComposeNearHalves, EveryValueRoundsAsItsExactValueDoes)
+{
+    // The larger one is solved by several threads in bands.
+    for (const NarrowParts parts : {NarrowParts{20}, NarrowParts{70}}) {
+        const Picture region = parts.Region();
+        const CellColour source = [&](int x, int y) { return parts.Source(x, y); };
+        CImageBuffer target;
+        PaintImage(target, parts.Width(), parts.Height(), [&](int x, int y) { return parts.Target(x, y); });
+        const POINT centre{parts.Width() / 2, parts.Height() / 2};
+        for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+            SCOPED_TRACE(testing::Message() << "block " << parts.block << ", mode " << int(mode));
+            // What makes the fixture: values a hair below a half, an exact
+            // half, and none so near a half that a double could not tell.
+            int hairs = 0, halves = 0;
+            for (const auto& u : exactblend::Solve(region, source, TargetUnder(target, centre, parts.Width(), parts.Height()), mode)) {
+                const long double miss = exactblend::MissOfHalf(u[0]);
+                hairs += miss > 1e-11L && miss < 1e-7L && u[0] - std::floor(u[0]) < 0.5L;
+                halves += miss < 1e-15L;
+                ASSERT_TRUE(miss < 1e-15L || miss > 1e-11L) << static_cast<double>(u[0]);
+            }
+            ASSERT_GE(hairs, 20);
+            ASSERT_EQ(halves, 1);
+
+            const std::vector<COLORREF> exact = ReferenceBlend(region, source, target, centre, mode);
+            for (bool direct : {false, true}) {
+                CBlendSolver solver;
+                FillRegion(solver, region, source);
+                solver.UseDirectSolverOnly(direct);
+                CLayerImage layer;
+                ASSERT_TRUE(solver.Compose(&layer, mode, &target, &centre));
+                EXPECT_EQ(solver.LastSolve().factorised, direct);
+                EXPECT_EQ(InteriorColours(solver, layer), exact) << (direct ? "factorisation" : "multigrid");
+            }
+        }
+    }
+}
 
 // A solve that does not converge is done again by the factorisation: the
 // layer is the same.

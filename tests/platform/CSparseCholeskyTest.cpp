@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -72,4 +74,67 @@ TEST(SparseCholesky, AFailedFactorisationDropsTheOldFactor)
     cholesky.Release();
     std::vector<double> b(3, 1.0), x(3);
     EXPECT_FALSE(cholesky.Solve(1, b.data(), x.data()));
+}
+
+namespace {
+
+// The 5-point Laplacian on a side x side grid, unknowns in column order.
+Lower GridLaplacian(int side)
+{
+    Lower a{side * side, {0}, {}, {}};
+    for (int x = 0; x < side; ++x) {
+        for (int y = 0; y < side; ++y) {
+            const int k = x * side + y;
+            a.rowind.push_back(k);
+            a.values.push_back(4.0);
+            if (y + 1 < side) {
+                a.rowind.push_back(k + 1);
+                a.values.push_back(-1.0);
+            }
+            if (x + 1 < side) {
+                a.rowind.push_back(k + side);
+                a.values.push_back(-1.0);
+            }
+            a.colptr.push_back(static_cast<int>(a.rowind.size()));
+        }
+    }
+    return a;
+}
+
+} // namespace
+
+// A large factor's rounding errors reach the pixels' last digits; the
+// refined solution is as exact as a double holds it, and its reported error
+// bounds what is left.
+TEST(SparseCholesky, RefinedSolutionsAreExactToTheLastDigits)
+{
+    const Lower a = GridLaplacian(250);
+    CSparseCholesky cholesky;
+    ASSERT_TRUE(Factorise(cholesky, a));
+    // An exact solution of halves and integers up to 255, and its right-hand side.
+    std::vector<double> exact(a.n), b(a.n, 0.0);
+    for (int k = 0; k < a.n; ++k)
+        exact[k] = (k * 7919 % 511) * 0.5;
+    for (int j = 0; j < a.n; ++j) {
+        for (int e = a.colptr[j]; e < a.colptr[j + 1]; ++e) {
+            b[a.rowind[e]] += a.values[e] * exact[j];
+            if (a.rowind[e] != j)
+                b[j] += a.values[e] * exact[a.rowind[e]];
+        }
+    }
+    auto largestError = [&](const std::vector<double>& x) {
+        double largest = 0.0;
+        for (int k = 0; k < a.n; ++k)
+            largest = std::max(largest, std::fabs(x[k] - exact[k]));
+        return largest;
+    };
+
+    std::vector<double> plain(a.n), refined(a.n);
+    ASSERT_TRUE(cholesky.Solve(1, b.data(), plain.data()));
+    EXPECT_TRUE(std::isinf(cholesky.Error())) << "nothing vouches for an unrefined solution";
+    ASSERT_TRUE(cholesky.Solve(1, b.data(), refined.data(), 1e-13, 3));
+    ASSERT_GT(largestError(plain), 1e-11) << "a factor this large must need the refinement";
+    EXPECT_LE(largestError(refined), 1e-12);
+    EXPECT_LE(largestError(refined), cholesky.Error() + 1e-13);
+    EXPECT_LE(cholesky.Error(), 1e-12);
 }
