@@ -66,11 +66,23 @@ bool CGridPoissonSolver::Run(double tolerance, CWorkerTeam& team)
     m_error = 0.0;
     if (!Prepared())
         return false;
-    const bool solved = Iterate<Sum>(tolerance, team) && !g_simulateNonConvergence;
-    m_hasGuess = solved;
+    bool solved = false;
+    try {
+        solved = Iterate<Sum>(tolerance, team) && !g_simulateNonConvergence;
+    } catch (...) {
+        ForgetGuess();   // x is half-way through a step: no guess for the next solve
+        throw;
+    }
     if (!solved)
-        std::fill(m_x.data(), m_x.data() + m_x.size(), 0.0);
+        ForgetGuess();
+    m_hasGuess = solved;
     return solved;
+}
+
+void CGridPoissonSolver::ForgetGuess()
+{
+    m_hasGuess = false;
+    std::fill(m_x.data(), m_x.data() + m_x.size(), 0.0);
 }
 
 // Preconditioned conjugate gradients, the three channels side by side,

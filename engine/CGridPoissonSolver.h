@@ -77,6 +77,7 @@ private:
     void ForEachSpan(CWorkerTeam& team, bool liveOnly, const Work& work) const;
     template <typename Sum>
     bool Run(double tolerance, CWorkerTeam& team);
+    void ForgetGuess();
     template <typename Sum>
     bool Iterate(double tolerance, CWorkerTeam& team);
     template <typename Sum>

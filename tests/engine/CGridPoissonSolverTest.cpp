@@ -2,6 +2,7 @@
 #include "CBlendSolver.h"
 #include "CWorkerTeam.h"
 #include "ExactBlend.h"
+#include "FailingAllocation.h"
 #include "SolverParameters.h"
 #include "TestRegions.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -146,5 +148,43 @@ TEST(PoissonError, TheReportedErrorBoundsTheTrueOne)
             EXPECT_LE(largest, CBlendSolver::TieWidth(solver.Error()))
                 << solver.Error() << " reported, tolerance " << tolerance << ", " << k << " unknowns";
         }
+    }
+}
+
+// Memory that runs out part-way through a first solve leaves a solution
+// half-way through a step; the next solve must not take it for a starting
+// guess whose residual it knows.
+TEST(PoissonMemory, ASolveCutShortLeavesNoFalseStartForTheNext)
+{
+    const GridProblem problem(Star(90), 0);
+    CWorkerTeam team(1);
+    CGridPoissonSolver reference;
+    ASSERT_TRUE(reference.Prepare(problem.width, problem.height, problem.active, team));
+    problem.WriteInto(reference);
+    ASSERT_TRUE(reference.Solve(kSolverParameters.tolerance, team));
+    for (long skip = 0;; ++skip) {
+        SCOPED_TRACE(testing::Message() << "allocation " << skip << " fails");
+        CGridPoissonSolver solver;
+        ASSERT_TRUE(solver.Prepare(problem.width, problem.height, problem.active, team));
+        problem.WriteInto(solver);
+        bool failed = false;
+        {
+            FailingAllocation failing(skip);
+            try {
+                solver.Solve(kSolverParameters.tolerance, team);
+            } catch (const std::bad_alloc&) {
+            }
+            failed = failing.Failed();
+        }
+        if (!failed)
+            break;
+        problem.WriteInto(solver);
+        ASSERT_TRUE(solver.Solve(kSolverParameters.tolerance, team));
+        double largest = 0.0;
+        for (int c = 0; c < 3; ++c) {
+            for (std::size_t i = 0; i < problem.active.size(); ++i)
+                largest = std::max(largest, std::fabs(solver.Solution(c)[i] - reference.Solution(c)[i]));
+        }
+        EXPECT_LE(largest, 1e-7);
     }
 }
