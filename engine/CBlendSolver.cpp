@@ -86,7 +86,7 @@ constexpr double kFirstBlendSecondsPerUnknown = 3.3e-7;
 
 int ThreadsFor(int unknowns)
 {
-    return std::clamp(unknowns / kUnknownsPerThread, 1, CWorkerTeam::AvailableCores());
+    return CWorkerTeam::MembersFor(unknowns / kUnknownsPerThread);
 }
 
 // The half-open range of [0, count) that part `part` of `parts` covers.
