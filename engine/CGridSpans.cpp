@@ -11,7 +11,9 @@ constexpr std::size_t kCellsWorthTheTeam = 8192;
 constexpr int kColumnsPerBand = 16;
 // Bands per member of the team. With more bands than members, a member that
 // runs slower, shares its core or wakes late takes fewer of them and the
-// others take the rest, instead of the round waiting for its one band.
+// others take the rest, instead of the round waiting for its one band. Each
+// band redoes a few columns either side: at 512 columns, 16 bands instead
+// of 8 cost about 7% more work, at 1024 columns about 3%.
 constexpr int kBandsPerMember = 2;
 
 } // namespace
