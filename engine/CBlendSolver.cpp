@@ -86,7 +86,7 @@ constexpr double kFirstBlendSecondsPerUnknown = 3.3e-7;
 
 int ThreadsFor(int unknowns)
 {
-    return CWorkerTeam::MembersFor(unknowns / kUnknownsPerThread);
+    return std::clamp(unknowns / kUnknownsPerThread, 1, CWorkerTeam::AvailableCores());
 }
 
 // The half-open range of [0, count) that part `part` of `parts` covers.

@@ -1,12 +1,9 @@
 #include "CWorkerTeam.h"
 
-#include <fcntl.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -37,24 +34,6 @@ bool SpinUntil(const Done& done)
         if (spins % 64 == 63 && Clock::now() > end)
             return false;
     }
-}
-
-// The threads runnable right now on the whole machine, the caller included;
-// 0 when the kernel does not say.
-int RunnableThreads()
-{
-    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[128];
-    const ssize_t length = read(fd, text, sizeof(text) - 1);
-    close(fd);
-    if (length <= 0)
-        return 0;
-    text[length] = '\0';
-    // "0.52 0.41 0.30 3/512 1234": the fourth field is runnable/all.
-    int runnable = 0;
-    return std::sscanf(text, "%*s %*s %*s %d/", &runnable) == 1 ? runnable : 0;
 }
 
 } // namespace
@@ -91,17 +70,6 @@ int CWorkerTeam::AvailableCores()
         return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
     const unsigned hardware = std::thread::hardware_concurrency();
     return hardware > 0 ? static_cast<int>(hardware) : 1;
-}
-
-int CWorkerTeam::MembersFor(int wanted)
-{
-    const int cores = AvailableCores();
-    if (wanted <= 1 || cores == 1)
-        return 1;
-    const int online = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
-    const int others = std::max(0, RunnableThreads() - 1);
-    const int free = std::min(cores, online - others);
-    return std::clamp(std::min(wanted, free), 1, cores);
 }
 
 void CWorkerTeam::Run(int count, const std::function<void(int)>& task)

@@ -38,11 +38,6 @@ public:
 
     // The cores this process may run on.
     static int AvailableCores();
-    // How many members to give work that `wanted` threads could share: no
-    // more than the cores this process may run on that no other runnable
-    // thread holds at this moment, and at least one, the caller. A member
-    // that must share its core with a busy process holds up every round.
-    static int MembersFor(int wanted);
 
     static std::thread StartThread(std::function<void()> serve);
 

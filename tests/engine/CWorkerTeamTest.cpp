@@ -148,30 +148,3 @@ TEST(CWorkerTeam, AThreadThatCannotStartLeavesASmallerTeam)
         EXPECT_EQ(runs.load(), 20);
     }
 }
-
-// Threads of other work that keep cores busy are not counted as free cores.
-TEST(CWorkerTeam, MembersLeaveBusyCoresAlone)
-{
-    const int cores = CWorkerTeam::AvailableCores();
-    EXPECT_EQ(CWorkerTeam::MembersFor(1), 1);
-    for (const int busy : {cores / 2, cores}) {
-        std::atomic<bool> stop{false};
-        std::atomic<int> spinning{0};
-        std::vector<std::thread> spinners;
-        for (int i = 0; i < busy; ++i) {
-            spinners.emplace_back([&] {
-                ++spinning;
-                while (!stop.load(std::memory_order_relaxed)) {
-                }
-            });
-        }
-        while (spinning.load() < busy)
-            std::this_thread::yield();
-        const int members = CWorkerTeam::MembersFor(cores);
-        stop = true;
-        for (std::thread& spinner : spinners)
-            spinner.join();
-        EXPECT_GE(members, 1);
-        EXPECT_LE(members, std::max(1, cores - busy)) << busy << " busy threads";
-    }
-}
