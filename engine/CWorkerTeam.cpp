@@ -11,9 +11,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a thread spins before it sleeps, for the next round or for the
-// end of this one: longer than the gaps between a solve's rounds, short
-// against a time slice, so that a busy machine gets the core back soon.
-constexpr auto kSpinTime = std::chrono::microseconds(200);
+// end of this one: longer than the gaps between a solve's rounds, so that a
+// member keeps its core through a solve, and short against a solve, so that
+// a member held up gives the core back. Beside busy processes, shorter
+// spins lose the core at every round and longer ones burn it.
+constexpr auto kSpinTime = std::chrono::microseconds(500);
 
 void Relax()
 {
