@@ -5,6 +5,11 @@
 // the baseline. Counters give the unknowns, the last compose's iterations,
 // refinements and fallback, and for the first compose the memory the process
 // took on top of what it held before the copy.
+// The Busy variants measure the same beside k other busy processes, as on a
+// user's machine where a browser or a build is running: `--benchmark_filter=
+// Busy` for k = 0, half the cores and all of them, and the one-core figure by
+// `taskset -c 0 BlendBench --benchmark_filter=Busy` (the busy processes are
+// not held to that core).
 
 #include "CBlendSolver.h"
 #include "CImageBuffer.h"
@@ -13,11 +18,19 @@
 #include <benchmark/benchmark.h>
 #include <cholmod.h>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" void openblas_set_num_threads(int threads);
@@ -104,6 +117,53 @@ struct Scene {
     long long heldBeforeCopy = 0;
 };
 
+// Processes that keep a core busy each, on any core of the machine, for as
+// long as the object lives: the other work on a user's machine.
+class BusyProcesses {
+public:
+    explicit BusyProcesses(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0)
+                Spin();
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));   // let the scheduler spread them
+    }
+    ~BusyProcesses()
+    {
+        for (pid_t pid : m_pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    BusyProcesses(const BusyProcesses&) = delete;
+    BusyProcesses& operator=(const BusyProcesses&) = delete;
+
+private:
+    [[noreturn]] static void Spin()
+    {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);   // never outlives the benchmark
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            CPU_SET(cpu, &all);
+        sched_setaffinity(0, sizeof(all), &all);   // not held to the benchmark's cores
+        for (unsigned long n = 0;; ++n)
+            benchmark::DoNotOptimize(n);
+    }
+
+    std::vector<pid_t> m_pids;
+};
+
+int Cores()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
 // Threads for OpenBLAS and for CHOLMOD's OpenMP, for the factorisation.
 void UseThreads(int blasThreads, int ompThreads)
 {
@@ -162,6 +222,14 @@ void BM_ComposeAfterCopy(benchmark::State& state)
     UseThreads(1, 1);
 }
 
+// args: side, busy processes; Seamless
+void BM_ComposeAfterCopyBusy(benchmark::State& state)
+{
+    const BusyProcesses busy(static_cast<int>(state.range(1)));
+    const int side = static_cast<int>(state.range(0));
+    ComposeAfterCopy(state, BLEND_SEAMLESS, side, side);
+}
+
 // args: mode, width, height
 void BM_ComposeAfterCopyOfRegion(benchmark::State& state)
 {
@@ -185,6 +253,14 @@ void BM_ComposeFollowing(benchmark::State& state)
 {
     const int side = static_cast<int>(state.range(1));
     ComposeFollowing(state, static_cast<BlendMode>(state.range(0)), side, side, false);
+}
+
+// args: side, busy processes; Seamless
+void BM_ComposeFollowingBusy(benchmark::State& state)
+{
+    const BusyProcesses busy(static_cast<int>(state.range(1)));
+    const int side = static_cast<int>(state.range(0));
+    ComposeFollowing(state, BLEND_SEAMLESS, side, side, false);
 }
 
 // args: mode, width, height
@@ -268,6 +344,17 @@ BENCHMARK(BM_ComposeAfterCopy)
 BENCHMARK(BM_ComposeAfterCopyOfRegion)
     ->ArgsProduct({{BLEND_SEAMLESS, BLEND_ENGRAVE}, {2000}, {1500}})
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(BM_ComposeFollowingBusy)
+    ->ArgsProduct({{512, 1024}, {0, Cores() / 2, Cores()}})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ComposeAfterCopyBusy)
+    ->ArgsProduct({{512, 1024}, {0, Cores() / 2, Cores()}})
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

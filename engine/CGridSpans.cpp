@@ -9,6 +9,13 @@ constexpr std::size_t kCellsWorthTheTeam = 8192;
 // A band is at least this wide: a multigrid sweep also works a few columns
 // either side of its band, and that must stay a small part of the work.
 constexpr int kColumnsPerBand = 16;
+// Bands per member of the team. With more bands than members, a member that
+// runs slower, shares its core or wakes late takes fewer of them and the
+// others take the rest, instead of the round waiting for its one band. Each
+// band redoes a few columns either side: 32 bands instead of 8 cost about
+// 15% more work at 512 columns and 7% at 1024, and still pay for themselves
+// beside busy processes.
+constexpr int kBandsPerMember = 4;
 
 } // namespace
 
@@ -25,7 +32,7 @@ int CGridSpans::Bands(const CWorkerTeam& team) const
 {
     if (team.Size() == 1 || m_cells < kCellsWorthTheTeam)
         return 1;
-    return std::max(1, std::min(team.Size(), m_width / kColumnsPerBand));
+    return std::max(1, std::min(team.Size() * kBandsPerMember, m_width / kColumnsPerBand));
 }
 
 // The first column of band `band`: where the cells before it reach that

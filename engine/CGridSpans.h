@@ -27,7 +27,8 @@ public:
     Span Column(int x) const { return x >= 0 && x < m_width ? m_spans[static_cast<std::size_t>(x)] : Span{}; }
 
     // The number of bands the work is split into for a team of this size:
-    // one when the work is too small to hand out.
+    // more than its members, so that the members that run take the bands a
+    // slower one leaves; one when the work is too small to hand out.
     int Bands(const CWorkerTeam& team) const;
     // step(band, x) for every column with active cells, bands spread over the team.
     template <typename Step>

@@ -2,15 +2,19 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
-#include <system_error>
+#include <utility>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a member waits on a spin for the next round before it sleeps:
-// longer than the gaps between a solve's rounds, short against a solve.
+// How long a thread spins before it sleeps, for the next round or for the
+// end of this one: longer than the gaps between a solve's rounds, so that a
+// member keeps its core through a solve, and short against a solve, so that
+// a member held up gives the core back. Beside busy processes, shorter
+// spins lose the core at every round and longer ones burn it.
 constexpr auto kSpinTime = std::chrono::microseconds(500);
 
 void Relax()
@@ -36,27 +40,29 @@ bool SpinUntil(const Done& done)
 
 } // namespace
 
-CWorkerTeam::CWorkerTeam(int threads)
+CWorkerTeam::CWorkerTeam(int threads, const Starter& start)
 {
-    for (int i = 1; i < threads; ++i) {
-        try {
-            m_threads.emplace_back([this] { Serve(); });
-        } catch (const std::system_error&) {
-            break;   // the team works with the members it has
-        }
+    try {
+        m_threads.reserve(static_cast<std::size_t>(std::max(0, threads - 1)));
+        for (int member = 1; member < threads; ++member)
+            m_threads.push_back(start([this] { Serve(); }));
+    } catch (...) {
+        // The team works with the members it has.
     }
 }
 
 CWorkerTeam::~CWorkerTeam()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-        m_round.fetch_add(1, std::memory_order_release);
-    }
-    m_wake.notify_all();
+    m_stopping.store(true, std::memory_order_relaxed);
+    m_round.fetch_add(1, std::memory_order_release);
+    m_round.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
+}
+
+std::thread CWorkerTeam::StartThread(std::function<void()> serve)
+{
+    return std::thread(std::move(serve));
 }
 
 int CWorkerTeam::AvailableCores()
@@ -77,45 +83,85 @@ void CWorkerTeam::Run(int count, const std::function<void(int)>& task)
     }
     m_task = &task;
     m_count = count;
-    m_next.store(0, std::memory_order_relaxed);
-    m_pending.store(static_cast<int>(m_threads.size()), std::memory_order_relaxed);
-    {
-        // Under the lock, so that a member about to sleep sees the round.
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_round.fetch_add(1, std::memory_order_release);
-    }
-    m_wake.notify_all();
-    TakeTasks();
-    auto allDone = [this] { return m_pending.load(std::memory_order_acquire) == 0; };
-    while (!SpinUntil(allDone))
-        std::this_thread::yield();
+    m_unfinished.store(count, std::memory_order_relaxed);
+    m_unclaimed.store(count, std::memory_order_release);
+    m_round.fetch_add(1, std::memory_order_release);
+    m_round.notify_all();
+    Work();
+    AwaitFinish();
     m_task = nullptr;
+    if (m_error)
+        std::rethrow_exception(std::exchange(m_error, nullptr));
 }
 
-void CWorkerTeam::TakeTasks()
+// Runs the round's tasks until none is left to claim.
+void CWorkerTeam::Work()
 {
-    for (int i = m_next.fetch_add(1, std::memory_order_relaxed); i < m_count;
-         i = m_next.fetch_add(1, std::memory_order_relaxed))
-        (*m_task)(i);
+    for (int i = Claim(); i >= 0; i = Claim()) {
+        try {
+            (*m_task)(i);
+        } catch (...) {
+            Fail(std::current_exception());
+        }
+        Finish(1);
+    }
 }
 
-// Waits for a round newer than `seen`; false when the team is stopping.
-bool CWorkerTeam::AwaitRound(std::uint64_t& seen)
+// The number of a task of the current round, now this thread's; -1 when
+// every task has been claimed.
+int CWorkerTeam::Claim()
+{
+    int unclaimed = m_unclaimed.load(std::memory_order_relaxed);
+    while (unclaimed > 0
+           && !m_unclaimed.compare_exchange_weak(unclaimed, unclaimed - 1, std::memory_order_acquire,
+                                                 std::memory_order_relaxed)) {
+    }
+    return unclaimed > 0 ? m_count - unclaimed : -1;
+}
+
+// Keeps the round's first exception and drops the tasks not yet begun.
+void CWorkerTeam::Fail(std::exception_ptr error)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        if (!m_error)
+            m_error = std::move(error);
+    }
+    Finish(m_unclaimed.exchange(0, std::memory_order_relaxed));
+}
+
+void CWorkerTeam::Finish(int tasks)
+{
+    if (tasks > 0 && m_unfinished.fetch_sub(tasks, std::memory_order_acq_rel) == tasks)
+        m_unfinished.notify_one();
+}
+
+void CWorkerTeam::AwaitFinish() const
+{
+    auto finished = [this] { return m_unfinished.load(std::memory_order_acquire) == 0; };
+    if (SpinUntil(finished))
+        return;
+    for (int left = m_unfinished.load(std::memory_order_acquire); left != 0;
+         left = m_unfinished.load(std::memory_order_acquire))
+        m_unfinished.wait(left, std::memory_order_acquire);
+}
+
+// Waits until the round number is no longer `seen`.
+void CWorkerTeam::AwaitRound(std::uint32_t seen) const
 {
     auto started = [&] { return m_round.load(std::memory_order_acquire) != seen; };
-    if (!SpinUntil(started)) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait(lock, started);
-    }
-    seen = m_round.load(std::memory_order_acquire);
-    return !m_stopping;
+    if (!SpinUntil(started))
+        m_round.wait(seen, std::memory_order_acquire);
 }
 
 void CWorkerTeam::Serve()
 {
-    std::uint64_t seen = 0;
-    while (AwaitRound(seen)) {
-        TakeTasks();
-        m_pending.fetch_sub(1, std::memory_order_release);
+    std::uint32_t seen = 0;
+    for (;;) {
+        AwaitRound(seen);
+        seen = m_round.load(std::memory_order_acquire);
+        if (m_stopping.load(std::memory_order_relaxed))
+            return;
+        Work();
     }
 }

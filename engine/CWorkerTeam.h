@@ -1,14 +1,18 @@
 #pragma once
-// A team of threads that lives for one piece of work: tasks numbered
-// 0..count-1 are handed out to whichever member is free, the calling thread
-// included, and Run returns when every task has finished. Between rounds the
-// members wait on a spin for a short while, since a solve's next round
-// follows within microseconds, and then sleep. The destructor joins every
-// thread, so none outlives the work it was started for.
+// A team of threads that lives for one piece of work, done in rounds: the
+// tasks of a round, numbered 0..count-1, are claimed one at a time by
+// whichever member is free, the calling thread included, and Run returns as
+// soon as every task has finished. A member that the system does not run
+// holds up nothing but the task it has claimed: the others take the rest,
+// and a round never waits for a member to arrive. Between rounds the members
+// spin for a short while, since a solve's next round follows within
+// microseconds, and then sleep; the caller does the same while the last
+// tasks of a round finish. The destructor joins every thread, so none
+// outlives the work it was started for.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -16,31 +20,46 @@
 
 class CWorkerTeam {
 public:
-    // At most `threads` members, the caller counted; fewer when the
-    // system will not start more.
-    explicit CWorkerTeam(int threads);
+    // Starts one member's thread running `serve`; may throw.
+    using Starter = std::function<std::thread(std::function<void()> serve)>;
+
+    // At most `threads` members, the caller counted; fewer when a thread
+    // cannot be started, whatever the reason.
+    explicit CWorkerTeam(int threads, const Starter& start = StartThread);
     ~CWorkerTeam();
     CWorkerTeam(const CWorkerTeam&) = delete;
     CWorkerTeam& operator=(const CWorkerTeam&) = delete;
 
     int Size() const { return static_cast<int>(m_threads.size()) + 1; }
+    // Runs task(0) .. task(count - 1), each once. When a task throws, the
+    // tasks not yet begun are dropped, those running finish, and then the
+    // first exception is rethrown here.
     void Run(int count, const std::function<void(int)>& task);
 
     // The cores this process may run on.
     static int AvailableCores();
 
+    static std::thread StartThread(std::function<void()> serve);
+
 private:
     void Serve();
-    void TakeTasks();
-    bool AwaitRound(std::uint64_t& seen);
+    void Work();
+    int Claim();
+    void Fail(std::exception_ptr error);
+    void Finish(int tasks);
+    void AwaitRound(std::uint32_t seen) const;
+    void AwaitFinish() const;
 
-    std::mutex m_mutex;                       // guards sleeping and waking
-    std::condition_variable m_wake;
-    const std::function<void(int)>* m_task = nullptr;   // published by m_round
-    int m_count = 0;                                    // likewise
-    std::atomic<int> m_next{0};               // the next task to take
-    std::atomic<int> m_pending{0};            // members not yet done with the round
-    std::atomic<std::uint64_t> m_round{0};
-    bool m_stopping = false;                  // published by m_round
+    // Claiming a task synchronises with the Run that published it, and a
+    // round ends only when every claimed task has finished, so a member that
+    // has claimed a task reads the task and the count of its own round.
+    const std::function<void(int)>* m_task = nullptr;
+    int m_count = 0;
+    std::atomic<int> m_unclaimed{0};              // tasks of the round not yet begun
+    std::atomic<int> m_unfinished{0};             // tasks of the round not yet finished
+    std::atomic<std::uint32_t> m_round{0};        // changes when a round starts or the team stops
+    std::atomic<bool> m_stopping{false};
+    std::mutex m_errorMutex;
+    std::exception_ptr m_error;                   // the round's first exception
     std::vector<std::thread> m_threads;
 };

@@ -4,8 +4,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+namespace {
+
+void YieldUntil(const std::atomic<bool>& flag)
+{
+    while (!flag.load())
+        std::this_thread::yield();
+}
+
+} // namespace
 
 // Rounds follow one another as a solve's passes do: every task of a round
 // runs exactly once, and Run returns only when all of them are done.
@@ -45,4 +60,91 @@ TEST(CWorkerTeam, NoMoreMembersThanAsked)
     EXPECT_EQ(CWorkerTeam(1).Size(), 1);
     EXPECT_EQ(CWorkerTeam(3).Size(), 3);
     EXPECT_GE(CWorkerTeam::AvailableCores(), 1);
+}
+
+// A member the system does not run, held here before it serves, holds up
+// no round: the caller and the other member do its share.
+TEST(CWorkerTeam, RoundsFinishWithoutAMemberThatDoesNotRun)
+{
+    std::atomic<bool> released{false};
+    int started = 0;
+    CWorkerTeam team(3, [&](std::function<void()> serve) {
+        const bool held = ++started == 2;
+        return std::thread([&released, held, serve = std::move(serve)] {
+            if (held)
+                YieldUntil(released);
+            serve();
+        });
+    });
+    ASSERT_EQ(team.Size(), 3);
+    std::atomic<int> runs{0};
+    auto rounds = std::async(std::launch::async, [&] {
+        for (int round = 0; round < 50; ++round)
+            team.Run(12, [&](int) { ++runs; });
+    });
+    const bool finished = rounds.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    released = true;
+    rounds.wait();
+    EXPECT_TRUE(finished) << "the rounds waited for the member that was held";
+    EXPECT_EQ(runs.load(), 50 * 12);
+}
+
+// A task that throws, on the calling thread or on a member: Run returns only
+// once every task that began has finished, and then passes the exception on;
+// the team serves the next round in full.
+TEST(CWorkerTeam, ATaskThatThrowsReachesTheCallerAfterTheRound)
+{
+    for (const bool onCaller : {true, false}) {
+        SCOPED_TRACE(onCaller ? "thrown on the calling thread" : "thrown on a member");
+        CWorkerTeam team(4);
+        ASSERT_GE(team.Size(), 2);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> thrown{false};
+        std::atomic<int> begun{0}, finished{0};
+        // The thrower's kind of thread takes a task before the others let
+        // theirs finish, so that it is sure to get one.
+        auto task = [&](int) {
+            if ((std::this_thread::get_id() == caller) == onCaller) {
+                thrown = true;
+                throw std::runtime_error("task failed");
+            }
+            ++begun;
+            YieldUntil(thrown);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++finished;
+        };
+        EXPECT_THROW(team.Run(16, task), std::runtime_error);
+        EXPECT_EQ(finished.load(), begun.load()) << "Run returned while tasks still ran";
+
+        std::atomic<int> runs{0};
+        team.Run(16, [&](int) { ++runs; });
+        EXPECT_EQ(runs.load(), 16);
+    }
+}
+
+// A member whose thread cannot be started, whatever the reason, leaves a
+// smaller team that still does all the work.
+TEST(CWorkerTeam, AThreadThatCannotStartLeavesASmallerTeam)
+{
+    struct Case {
+        const char* failure;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"system_error", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }},
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        int starts = 0;
+        CWorkerTeam team(5, [&](std::function<void()> serve) {
+            if (++starts == 3)
+                c.fail();
+            return CWorkerTeam::StartThread(std::move(serve));
+        });
+        EXPECT_EQ(team.Size(), 3);
+        std::atomic<int> runs{0};
+        team.Run(20, [&](int) { ++runs; });
+        EXPECT_EQ(runs.load(), 20);
+    }
 }
