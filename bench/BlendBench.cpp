@@ -14,6 +14,7 @@
 #include "CBlendSolver.h"
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
+#include "PeakResident.h"
 
 #include <benchmark/benchmark.h>
 #include <cholmod.h>
@@ -48,22 +49,6 @@ BYTE Texture(int x, int y, int salt)
     v ^= v >> 15;
     const double wave = 60.0 * std::sin(0.05 * x + salt) + 60.0 * std::cos(0.07 * y - salt);
     return BYTE(std::lround(128.0 + wave * 0.8) + int(v % 25) - 12);
-}
-
-// The process's peak resident memory since the last reset, in bytes.
-long long PeakResidentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
-void ResetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // A textured target with room around a width x height region, and the

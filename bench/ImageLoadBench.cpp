@@ -3,6 +3,7 @@
 // the peak memory a refusal costs.
 
 #include "CxImage.h"
+#include "PeakResident.h"
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -83,21 +84,6 @@ void SavePhoto(benchmark::State& state, DWORD type, const char* name)
         }
     }
     std::remove(path.c_str());
-}
-
-// The process's peak resident memory since the last reset, in bytes.
-long long PeakResidentBytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;
-    return 0;
-}
-
-void ResetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct TiffKind {
