@@ -3,9 +3,10 @@
 // the solver's planes), zero-filled and allocated without throwing. Its
 // pages are all in place when Allocate returns: left to be faulted in by the
 // first write, they would be faulted by all the solver's threads at once,
-// which then queue on the kernel's page table locks. Large arrays are mapped straight from the kernel, on huge
-// pages where it grants them (hundreds of times fewer pages to put in
-// place), and the members of a worker team put a share each in place.
+// which then queue on the kernel's page table locks. Large arrays are mapped
+// straight from the kernel, on huge pages where it grants them (hundreds of
+// times fewer pages to put in place), and the members of a worker team put a
+// share each in place.
 
 #include "CWorkerTeam.h"
 
