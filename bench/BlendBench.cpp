@@ -7,7 +7,9 @@
 // took on top of what it held before the copy.
 // The Busy variants measure the same beside k other busy processes, as on a
 // user's machine where a browser or a build is running: `--benchmark_filter=
-// Busy` for k = 0, half the cores and all of them, and the one-core figure by
+// Busy` for k = 0, half the cores, all but one, all of them and twice as
+// many (where the team's threads switch to short slices), and the one-core
+// figure by
 // `taskset -c 0 BlendBench --benchmark_filter=Busy` (the busy processes are
 // not held to that core).
 
@@ -333,12 +335,12 @@ BENCHMARK(BM_ComposeAfterCopyOfRegion)
     ->UseRealTime();
 
 BENCHMARK(BM_ComposeFollowingBusy)
-    ->ArgsProduct({{512, 1024}, {0, Cores() / 2, Cores()}})
+    ->ArgsProduct({{512, 1024}, {0, Cores() / 2, Cores() - 1, Cores(), 2 * Cores()}})
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_ComposeAfterCopyBusy)
-    ->ArgsProduct({{512, 1024}, {0, Cores() / 2, Cores()}})
+    ->ArgsProduct({{512, 1024}, {0, Cores() / 2, Cores() - 1, Cores(), 2 * Cores()}})
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

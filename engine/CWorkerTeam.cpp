@@ -1,9 +1,11 @@
 #include "CWorkerTeam.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <utility>
 
 namespace {
@@ -40,7 +42,8 @@ bool SpinUntil(const Done& done)
 
 } // namespace
 
-CWorkerTeam::CWorkerTeam(int threads, const Starter& start)
+CWorkerTeam::CWorkerTeam(int threads, Slices slices, const Starter& start)
+    : m_shortSlices(slices == Slices::Short || (slices == Slices::ByLoad && threads > 1 && EveryCoreBusy()))
 {
     try {
         m_threads.reserve(static_cast<std::size_t>(std::max(0, threads - 1)));
@@ -49,6 +52,8 @@ CWorkerTeam::CWorkerTeam(int threads, const Starter& start)
     } catch (...) {
         // The team works with the members it has.
     }
+    if (m_shortSlices && !m_threads.empty())
+        m_callerSlice.emplace();
 }
 
 CWorkerTeam::~CWorkerTeam()
@@ -72,6 +77,20 @@ int CWorkerTeam::AvailableCores()
         return CPU_COUNT(&set) > 0 ? CPU_COUNT(&set) : 1;
     const unsigned hardware = std::thread::hardware_concurrency();
     return hardware > 0 ? static_cast<int>(hardware) : 1;
+}
+
+// The kernel's count of threads running or waiting for a core, the calling
+// one included, against the cores the machine has.
+bool CWorkerTeam::EveryCoreBusy()
+{
+    std::ifstream load("/proc/loadavg");
+    double averages[3];
+    int runnable = 0;
+    char slash = 0;
+    if (!(load >> averages[0] >> averages[1] >> averages[2] >> runnable >> slash) || slash != '/')
+        return false;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 && runnable - 1 >= cores;
 }
 
 void CWorkerTeam::Run(int count, const std::function<void(int)>& task)
@@ -156,6 +175,9 @@ void CWorkerTeam::AwaitRound(std::uint32_t seen) const
 
 void CWorkerTeam::Serve()
 {
+    std::optional<CThreadSlice> slice;
+    if (m_shortSlices)
+        slice.emplace();
     std::uint32_t seen = 0;
     for (;;) {
         AwaitRound(seen);

@@ -9,12 +9,24 @@
 // microseconds, and then sleep; the caller does the same while the last
 // tasks of a round finish. The destructor joins every thread, so none
 // outlives the work it was started for.
+//
+// When every core already has other work, each member shares its core, and
+// one taken off it in the middle of a task holds up the round for the
+// scheduler's slice of a few milliseconds. The members and the thread that
+// made the team then ask for short slices while the team lives (see
+// CThreadSlice). When some cores are free, the scheduler moves members onto
+// them, and short slices only add switches: measured beside 5 to 7 busy
+// processes on 8 cores they slow a solve by up to half, beside 8 or more
+// they make it twice as fast.
+
+#include "CThreadSlice.h"
 
 #include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,9 +35,17 @@ public:
     // Starts one member's thread running `serve`; may throw.
     using Starter = std::function<std::thread(std::function<void()> serve)>;
 
+    // How the team's threads take their turns on cores shared with other work.
+    enum class Slices {
+        Usual,    // as the scheduler gives them
+        Short,    // short slices while the team lives
+        ByLoad,   // short when every core of the machine has other work
+    };
+
     // At most `threads` members, the caller counted; fewer when a thread
-    // cannot be started, whatever the reason.
-    explicit CWorkerTeam(int threads, const Starter& start = StartThread);
+    // cannot be started, whatever the reason. To be destroyed on the thread
+    // that made it.
+    explicit CWorkerTeam(int threads, Slices slices = Slices::ByLoad, const Starter& start = StartThread);
     ~CWorkerTeam();
     CWorkerTeam(const CWorkerTeam&) = delete;
     CWorkerTeam& operator=(const CWorkerTeam&) = delete;
@@ -40,6 +60,8 @@ public:
     static int AvailableCores();
 
     static std::thread StartThread(std::function<void()> serve);
+    // Whether other work keeps every core of the machine busy right now.
+    static bool EveryCoreBusy();
 
 private:
     void Serve();
@@ -61,5 +83,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::mutex m_errorMutex;
     std::exception_ptr m_error;                   // the round's first exception
+    bool m_shortSlices = false;                   // set before the members start
     std::vector<std::thread> m_threads;
+    std::optional<CThreadSlice> m_callerSlice;   // while the caller works beside members
 };

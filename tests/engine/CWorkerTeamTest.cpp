@@ -1,6 +1,10 @@
+#include "CThreadSlice.h"
 #include "CWorkerTeam.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -55,6 +59,49 @@ TEST(CWorkerTeam, TasksRunOnSeveralThreads)
     EXPECT_NE(ids[0], ids[1]);
 }
 
+// Asked for short slices, every thread of a team works on them while the
+// team lives, and the caller gets its own slice back after; asked for the
+// usual ones, nothing changes. Nothing else about how the threads are
+// scheduled changes either: a program started at a lower priority stays
+// there.
+TEST(CWorkerTeam, ThreadsTakeTheSlicesAskedForAndKeepTheirPriority)
+{
+    struct Seen {
+        unsigned long long slice = 0;
+        int nice = 0;
+    };
+    auto seenHere = [] { return Seen{CThreadSlice::Current(), getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))}; };
+    for (const CWorkerTeam::Slices slices : {CWorkerTeam::Slices::Short, CWorkerTeam::Slices::Usual}) {
+        const bool asked = slices == CWorkerTeam::Slices::Short;
+        std::thread([&] {
+            ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5), 0);
+            const Seen before = seenHere();
+            const bool slicesShown = before.slice != 0;   // Linux 6.12 and later
+            {
+                CWorkerTeam team(3, slices);
+                ASSERT_EQ(team.Size(), 3);
+                std::vector<Seen> seen(3);
+                std::atomic<int> started{0};
+                team.Run(3, [&](int task) {   // each task on its own thread, as above
+                    seen[static_cast<size_t>(task)] = seenHere();
+                    ++started;
+                    while (started.load() < 3)
+                        std::this_thread::yield();
+                });
+                for (const Seen& thread : seen) {
+                    EXPECT_EQ(thread.nice, 5) << asked;
+                    if (slicesShown) {
+                        EXPECT_EQ(thread.slice, asked ? 100'000u : before.slice) << asked;
+                    }
+                }
+            }
+            const Seen after = seenHere();
+            EXPECT_EQ(after.slice, before.slice) << asked;
+            EXPECT_EQ(after.nice, 5) << asked;
+        }).join();
+    }
+}
+
 TEST(CWorkerTeam, NoMoreMembersThanAsked)
 {
     EXPECT_EQ(CWorkerTeam(1).Size(), 1);
@@ -68,7 +115,7 @@ TEST(CWorkerTeam, RoundsFinishWithoutAMemberThatDoesNotRun)
 {
     std::atomic<bool> released{false};
     int started = 0;
-    CWorkerTeam team(3, [&](std::function<void()> serve) {
+    CWorkerTeam team(3, CWorkerTeam::Slices::ByLoad, [&](std::function<void()> serve) {
         const bool held = ++started == 2;
         return std::thread([&released, held, serve = std::move(serve)] {
             if (held)
@@ -137,7 +184,7 @@ TEST(CWorkerTeam, AThreadThatCannotStartLeavesASmallerTeam)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
         int starts = 0;
-        CWorkerTeam team(5, [&](std::function<void()> serve) {
+        CWorkerTeam team(5, CWorkerTeam::Slices::ByLoad, [&](std::function<void()> serve) {
             if (++starts == 3)
                 c.fail();
             return CWorkerTeam::StartThread(std::move(serve));
