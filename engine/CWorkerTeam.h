@@ -14,10 +14,10 @@
 // one taken off it in the middle of a task holds up the round for the
 // scheduler's slice of a few milliseconds. The members and the thread that
 // made the team then ask for short slices while the team lives (see
-// CThreadSlice). When some cores are free, the scheduler moves members onto
-// them, and short slices only add switches: measured beside 5 to 7 busy
-// processes on 8 cores they slow a solve by up to half, beside 8 or more
-// they make it twice as fast.
+// CThreadSlice). Not before: while some cores are free, short slices cost
+// more than they save. Measured on 8 cores, they slow a solve by a third to
+// a half beside 4 to 7 busy processes, and make it about twice as fast
+// beside 8 or more.
 
 #include "CThreadSlice.h"
 
