@@ -28,10 +28,10 @@ bool IsNormal(const sched_attr& attributes)
 
 } // namespace
 
-CThreadSlice::CThreadSlice()
+CThreadSlice::CThreadSlice(bool shorten)
 {
     sched_attr attributes;
-    if (!ReadAttributes(attributes) || !IsNormal(attributes))
+    if (!shorten || !ReadAttributes(attributes) || !IsNormal(attributes))
         return;
     m_before = attributes.sched_runtime;
     attributes.sched_runtime = kShortSlice;

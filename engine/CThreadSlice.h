@@ -16,7 +16,8 @@
 
 class CThreadSlice {
 public:
-    CThreadSlice();
+    // Shortens the slice when `shorten` holds; otherwise changes nothing.
+    explicit CThreadSlice(bool shorten);
     // Gives back the slice the thread had; on the thread that made this object.
     ~CThreadSlice();
     CThreadSlice(const CThreadSlice&) = delete;

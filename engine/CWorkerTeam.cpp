@@ -43,7 +43,8 @@ bool SpinUntil(const Done& done)
 } // namespace
 
 CWorkerTeam::CWorkerTeam(int threads, Slices slices, const Starter& start)
-    : m_shortSlices(slices == Slices::Short || (slices == Slices::ByLoad && threads > 1 && EveryCoreBusy()))
+    : m_shortSlices(threads > 1 && (slices == Slices::Short || (slices == Slices::ByLoad && EveryCoreBusy())))
+    , m_callerSlice(m_shortSlices)
 {
     try {
         m_threads.reserve(static_cast<std::size_t>(std::max(0, threads - 1)));
@@ -52,8 +53,6 @@ CWorkerTeam::CWorkerTeam(int threads, Slices slices, const Starter& start)
     } catch (...) {
         // The team works with the members it has.
     }
-    if (m_shortSlices && !m_threads.empty())
-        m_callerSlice.emplace();
 }
 
 CWorkerTeam::~CWorkerTeam()
@@ -175,9 +174,7 @@ void CWorkerTeam::AwaitRound(std::uint32_t seen) const
 
 void CWorkerTeam::Serve()
 {
-    std::optional<CThreadSlice> slice;
-    if (m_shortSlices)
-        slice.emplace();
+    const CThreadSlice slice(m_shortSlices);
     std::uint32_t seen = 0;
     for (;;) {
         AwaitRound(seen);

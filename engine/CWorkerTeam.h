@@ -26,7 +26,6 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -83,7 +82,7 @@ private:
     std::atomic<bool> m_stopping{false};
     std::mutex m_errorMutex;
     std::exception_ptr m_error;                   // the round's first exception
-    bool m_shortSlices = false;                   // set before the members start
+    const bool m_shortSlices;                     // set before the members start
     std::vector<std::thread> m_threads;
-    std::optional<CThreadSlice> m_callerSlice;   // while the caller works beside members
+    const CThreadSlice m_callerSlice;             // while the caller works beside members
 };
