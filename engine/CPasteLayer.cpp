@@ -37,8 +37,9 @@ bool CPasteLayer::MoveTo(const POINT& point)
     if (!m_bArmed)
         return false;
     StoreCentre(point);
-    if (m_bPreview && IsInside())
-        ComposeAt(point);
+    m_lastRefusal = Refusal::None;
+    if (m_bPreview && IsInside() && !ComposeAt(point))
+        Refuse(ComposeRefusal());
     return true;
 }
 
@@ -58,10 +59,9 @@ bool CPasteLayer::PlaceAt(const POINT& point)
     if (!IsInside())
         return Refuse(Refusal::DoesNotFit);
     // Composed before the target changes, so the blend sees the image as it
-    // was before this placement. A compose that ran out of memory leaves no
-    // layer image; one that failed otherwise leaves it transparent.
+    // was before this placement.
     if (!ComposeAt(point))
-        return Refuse(m_layerImage.m_bEmpty ? Refusal::OutOfMemory : Refusal::NotBlended);
+        return Refuse(ComposeRefusal());
     // A layer that would write no pixel is no placement: the undo copy is
     // not spent on it, and the paste stays afloat.
     if (!HasRegion())
@@ -115,6 +115,13 @@ bool CPasteLayer::KeepUndoCopy()
         return false;
     }
     return true;
+}
+
+// A compose that ran out of memory leaves no layer image; one that failed
+// otherwise leaves it transparent.
+CPasteLayer::Refusal CPasteLayer::ComposeRefusal() const
+{
+    return m_layerImage.m_bEmpty ? Refusal::OutOfMemory : Refusal::NotBlended;
 }
 
 bool CPasteLayer::Refuse(Refusal why)

@@ -23,7 +23,8 @@ public:
     // target; never true without a target.
     bool IsInside() const;
 
-    // Repaint needed: false only when not armed.
+    // Repaint needed: false only when not armed. A preview that cannot be
+    // composed leaves its reason in LastRefusal.
     bool MoveTo(const POINT& point);
     bool Draw(CDC* pDC);
     // False when the region does not fit at the point (IsInside is then
@@ -33,7 +34,9 @@ public:
     bool PlaceAt(const POINT& point);
     bool Cancel(const POINT& point);
 
-    // Why the last PlaceAt placed nothing; None after one that placed.
+    // Why the last PlaceAt placed nothing, or the last MoveTo could not
+    // compose its preview; None after one that placed, or that composed or
+    // had nothing to compose.
     enum class Refusal { None, DoesNotFit, NotBlended, OutOfMemory };
     Refusal LastRefusal() const { return m_lastRefusal; }
 
@@ -53,6 +56,7 @@ private:
     void StoreCentre(const POINT& point);
     bool ComposeAt(const POINT& point);
     bool KeepUndoCopy();
+    Refusal ComposeRefusal() const;
     bool Refuse(Refusal why);
 
     BlendMode m_layerMode = BLEND_NORMAL;   // the mode m_layerImage was last composed in
