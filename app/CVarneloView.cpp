@@ -34,6 +34,11 @@ const char kNotValidForPaste[] = "Position is NOT valid for paste!";
 const char kNotBlended[] = "The region could not be blended here. Nothing was pasted.";
 const char kOutOfMemory[] = "There is not enough memory to paste the region. Nothing was pasted.";
 const char kSaveFailed[] = "An error occurred! Failed to save image!";
+const char kCopyOutOfMemory[] = "There is not enough memory to copy the region. Nothing was copied.";
+const char kCopyOutOfMemoryKept[] =
+    "There is not enough memory to copy the region. The region copied before is kept.";
+const char kPreviewNotBlended[] = "The region could not be blended here: only its outline is shown.";
+const char kPreviewOutOfMemory[] = "There is not enough memory to preview the region: only its outline is shown.";
 
 // The frame leaves this much room around the image, as the document windows
 // have always been sized; what the frame's own borders do not take shows
@@ -119,19 +124,41 @@ POINT ClientPoint(const QMouseEvent* event)
     return {qFloor(event->position().x()), qFloor(event->position().y())};
 }
 
-// What the user is told when a click placed nothing.
-const char* RefusalMessage(CPasteLayer::Refusal why)
+// What the user is told when a click placed nothing, in a box, and while a
+// move could not compose the preview, in the status bar (null when the
+// preview is not missing for it).
+struct RefusalTexts {
+    const char* click;
+    const char* preview;
+};
+
+RefusalTexts TextsFor(CPasteLayer::Refusal why)
 {
     switch (why) {
     case CPasteLayer::Refusal::OutOfMemory:
-        return kOutOfMemory;
+        return {kOutOfMemory, kPreviewOutOfMemory};
     case CPasteLayer::Refusal::NotBlended:
-        return kNotBlended;
+        return {kNotBlended, kPreviewNotBlended};
     case CPasteLayer::Refusal::DoesNotFit:
     case CPasteLayer::Refusal::None:
         break;
     }
-    return kNotValidForPaste;
+    return {kNotValidForPaste, nullptr};
+}
+
+// Shows why the preview is missing, or null: takes back what was shown
+// before, and only that, so other messages are left alone. The status bar
+// rather than a box, since the mouse keeps moving.
+void ShowPreviewTrouble(const char* why)
+{
+    CMDIFrameWnd* mainFrame = AfxGetMainWnd();
+    if (!mainFrame)
+        return;
+    const QString shown = mainFrame->GetMessageText();
+    if (why && shown != QLatin1String(why))
+        mainFrame->SetMessageText(why);
+    else if (!why && (shown == QLatin1String(kPreviewNotBlended) || shown == QLatin1String(kPreviewOutOfMemory)))
+        mainFrame->SetMessageText(QString());
 }
 
 template <class Selector>
@@ -285,7 +312,7 @@ void CVarneloView::OnLButtonDown(POINT point)
         });
     }
     if (!placed) {
-        MessageBox(RefusalMessage(g_pasteLayer.LastRefusal()));
+        MessageBox(TextsFor(g_pasteLayer.LastRefusal()).click);
         return;
     }
     GetDocument()->NotePlacement();
@@ -307,8 +334,11 @@ void CVarneloView::OnMouseMove(POINT point)
     if (!g_pasteLayer.m_bArmed)
         return;
     PointPasteLayerHere();
-    BlendingNotice busy(g_pasteLayer.m_bPreview && ComposeTakesLong());
-    ChangeFloatingPaste([&] { return g_pasteLayer.MoveTo(point); });
+    {
+        BlendingNotice busy(g_pasteLayer.m_bPreview && ComposeTakesLong());
+        ChangeFloatingPaste([&] { return g_pasteLayer.MoveTo(point); });
+    }
+    ShowPreviewTrouble(TextsFor(g_pasteLayer.LastRefusal()).preview);
 }
 
 void CVarneloView::OnRButtonDown(POINT point)
@@ -333,13 +363,28 @@ void CVarneloView::OnUpdateSelectorFree(CCmdUI* pCmdUI) { UpdateSelectorMark(pCm
 
 void CVarneloView::OnEditCopy()
 {
-    if (!m_pSelector || m_pSelector->m_bEmpty)
+    if (!m_pSelector || !m_pSelector->HasSomethingToCopy())
         return;
+    bool copied = false;
     // A paste floating meanwhile takes the new region's outline.
     ChangeFloatingPaste([&] {
-        m_pSelector->CopyRegion(&GetDocument()->m_current, &g_blendSolver);
-        return g_pasteLayer.m_bArmed;
+        copied = CopySelection();
+        return copied && g_pasteLayer.m_bArmed;
     });
+    if (!copied)
+        MessageBox(g_pasteLayer.HasRegion() ? kCopyOutOfMemoryKept : kCopyOutOfMemory);
+}
+
+// A selector builds the region apart and hands it to the solver only when
+// it is whole, so a copy that runs out of memory, whether it answers false
+// or the memory's request throws, leaves the region copied before in place.
+bool CVarneloView::CopySelection()
+{
+    try {
+        return m_pSelector->CopyRegion(&GetDocument()->m_current, &g_blendSolver);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void CVarneloView::OnUpdateEditCopy(CCmdUI* pCmdUI)
@@ -459,6 +504,8 @@ bool CVarneloView::ChangeFloatingPaste(const std::function<bool()>& change)
     for (CVarneloView* view : ImageViews())
         before.emplace_back(view, view->FloatingPasteArea());
     const bool changed = change();
+    if (!g_pasteLayer.m_bArmed)
+        ShowPreviewTrouble(nullptr);
     if (changed) {
         for (const auto& [view, area] : before) {
             if (view)

@@ -72,6 +72,7 @@ protected:
 
 private:
     void ChooseSelector(std::unique_ptr<CSelector> selector);
+    bool CopySelection();
     void UpdateSelectorMark(CCmdUI* pCmdUI, BYTE kind) const;
     void PointPasteLayerHere() const;
     bool IsInClientArea(POINT point) const;

@@ -9,13 +9,19 @@
 
 bool CPointListSelector::CopyRegion(CImageBuffer* image, CBlendSolver* solver)
 {
-    if (m_bEmpty || m_points.size() < 4)
+    if (!HasSomethingToCopy())
         return false;
     CRegionMask mask;
     CBlendSolver staged;
     if (!mask.Build(m_points, RECT{m_nMinX, m_nMinY, m_nMaxX, m_nMaxY}) || !mask.FillGrid(&staged, image->m_image))
         return false;
     return StoreRegion(staged, m_points, POINT{m_nMinX + mask.Width() / 2, m_nMinY + mask.Height() / 2}, solver);
+}
+
+// Three points and the closing one make the smallest outline.
+bool CPointListSelector::HasSomethingToCopy() const
+{
+    return !m_bEmpty && m_points.size() >= 4;
 }
 
 void CPointListSelector::StartSelection()

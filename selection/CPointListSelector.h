@@ -17,6 +17,7 @@ public:
     // three points and the closing one, one whose box is too large to copy,
     // and one whose canvas or matrix cannot be had.
     bool CopyRegion(CImageBuffer* image, CBlendSolver* solver) override;
+    bool HasSomethingToCopy() const override;
 
     std::vector<POINT> m_points;
     std::int32_t m_nMinX = BOUNDS_INIT_MIN;

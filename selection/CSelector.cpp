@@ -6,3 +6,8 @@ BYTE CSelector::GetKind()
 {
     return SELECTOR_NONE;
 }
+
+bool CSelector::HasSomethingToCopy() const
+{
+    return !m_bEmpty;
+}

@@ -38,6 +38,10 @@ public:
     virtual bool OnRButtonDown(POINT point) = 0;
     // True when the solver now holds the selected region of the image.
     virtual bool CopyRegion(CImageBuffer* image, CBlendSolver* solver) = 0;
+    // Whether the selection outlines something to copy. A closed free
+    // stroke too short to enclose anything is offered for Copy all the
+    // same, and copies nothing; any other copy that fails ran short of memory.
+    virtual bool HasSomethingToCopy() const;
     virtual void Draw(CDC* pDC) = 0;
     virtual BYTE GetKind();
 

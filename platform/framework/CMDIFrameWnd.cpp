@@ -347,9 +347,20 @@ QWidget* CMDIFrameWnd::GetControlBar(UINT id) const
     return found == m_bars.end() ? nullptr : found->second.first;
 }
 
+QStatusBar* CMDIFrameWnd::MessageBar() const
+{
+    return qobject_cast<QStatusBar*>(GetControlBar(AFX_IDW_STATUS_BAR));
+}
+
+QString CMDIFrameWnd::GetMessageText() const
+{
+    const QStatusBar* bar = MessageBar();
+    return bar ? bar->currentMessage() : QString();
+}
+
 void CMDIFrameWnd::SetMessageText(const QString& text)
 {
-    auto* bar = qobject_cast<QStatusBar*>(GetControlBar(AFX_IDW_STATUS_BAR));
+    QStatusBar* bar = MessageBar();
     if (!bar)
         return;
     if (text.isEmpty())

@@ -21,6 +21,7 @@ class CDocument;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QStatusBar;
 struct MenuItemResource;
 
 class CMDIFrameWnd : public QMainWindow, public CCmdTarget {
@@ -60,6 +61,8 @@ public:
     // Shows text in the status bar's message pane at once, for work about to
     // hold the program; an empty text brings the idle message back.
     void SetMessageText(const QString& text);
+    // The text shown over the idle message; empty when there is none.
+    QString GetMessageText() const;
     UINT GetMenuResource() const { return m_nMenuShown; }
 
     void OnViewToolbar();
@@ -77,6 +80,7 @@ protected:
 
 private:
     std::vector<CCmdTarget*> CommandRoute() const;
+    QStatusBar* MessageBar() const;
     void ShowMenu(UINT idResource);
     void AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>& items);
     bool LoadAccelTable(UINT idResource);

@@ -90,6 +90,46 @@ protected:
         ASSERT_TRUE(g_pasteLayer.HasRegion());
     }
 
+    // Copies the box between two corners of the document's image through
+    // a rectangle selector of its own, leaving the view's selector alone.
+    static void CopyBox(CVarneloDoc* document, POINT from, POINT to)
+    {
+        CRectangleSelector selector;
+        selector.OnLButtonDown(from);
+        selector.OnMouseMove(to);
+        selector.OnLButtonUp(to);
+        ASSERT_TRUE(selector.CopyRegion(&document->m_current, &g_blendSolver));
+    }
+
+    // A way the blend of a region can fail: its solve, at a step, or the
+    // first allocation of at least refusedBlock bytes (none for 0).
+    struct BlendFailure {
+        CSparseCholesky::Step solveFailure;
+        std::size_t refusedBlock;
+    };
+    static void WhileFailing(BlendFailure failing, const std::function<void()>& act)
+    {
+        InjectedSolveFailure failure(failing.solveFailure);
+        std::optional<FailingAllocation> refusal;
+        if (failing.refusedBlock > 0)
+            refusal.emplace(0, failing.refusedBlock);
+        act();
+        if (refusal) {
+            EXPECT_TRUE(refusal->Failed());
+        }
+    }
+
+    // The one message box shown since the boxes were cleared: the view's,
+    // with the program's title, OK only and no icon.
+    void ExpectOneViewBox(const CVarneloView* view, const char* text) const
+    {
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, text);
+        EXPECT_EQ(dialogs.boxes[0].caption, "Varnelo");
+        EXPECT_EQ(dialogs.boxes[0].owner, view);
+        EXPECT_EQ(dialogs.boxes[0].type, MB_OK);
+    }
+
     void PasteInto(const CVarneloDoc* document)
     {
         Activate(document);
@@ -329,11 +369,7 @@ TEST_F(ViewTest, PlacementThatDoesNotFitIsReportedByTheViewAndLeavesThePasteArme
         CVarneloView* view = ViewOf(c.document);
         Move(view, c.at.x(), c.at.y());
         Press(view, c.at.x(), c.at.y());
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].text, "Position is NOT valid for paste!");
-        EXPECT_EQ(dialogs.boxes[0].caption, "Varnelo");
-        EXPECT_EQ(dialogs.boxes[0].owner, view);
-        EXPECT_EQ(dialogs.boxes[0].type, MB_OK);
+        ExpectOneViewBox(view, "Position is NOT valid for paste!");
         EXPECT_TRUE(g_pasteLayer.m_bArmed);
         EXPECT_EQ(g_pasteLayer.m_layerImage.m_x, c.at.x());
         EXPECT_FALSE(c.document->IsModified());
@@ -351,11 +387,7 @@ TEST_F(ViewTest, PlacementThatDoesNotFitIsReportedByTheViewAndLeavesThePasteArme
 TEST_F(ViewTest, PlacementThatCannotBeCarriedOutIsReportedAndChangesNothing)
 {
     // A 40 x 30 region, placed once at (30, 20) for an undo copy, then saved.
-    CRectangleSelector selector;
-    selector.OnLButtonDown({2, 2});
-    selector.OnMouseMove({41, 31});
-    selector.OnLButtonUp({41, 31});
-    ASSERT_TRUE(selector.CopyRegion(&source->m_current, &g_blendSolver));
+    CopyBox(source, {2, 2}, {41, 31});
     PasteInto(source);
     Move(sourceView, 30, 20);
     Click(sourceView, 30, 20);
@@ -368,15 +400,14 @@ TEST_F(ViewTest, PlacementThatCannotBeCarriedOutIsReportedAndChangesNothing)
     const struct {
         const char* what;
         UINT mode;
-        CSparseCholesky::Step solveFailure;
-        std::size_t refusedBlock;   // the smallest allocation refused, 0 for none
+        BlendFailure failing;
         const char* message;
     } cases[] = {
-        {"the solve fails", ID_MODE_SEAMLESS, CSparseCholesky::Step::Solve, 0, notBlended},
+        {"the solve fails", ID_MODE_SEAMLESS, {CSparseCholesky::Step::Solve, 0}, notBlended},
         // In Normal nothing is solved: the layer image and the undo copy are
         // the only large blocks that a click asks for.
-        {"no memory for the layer image", ID_MODE_NORMAL, CSparseCholesky::Step::None, 40 * 30, noMemory},
-        {"no memory for the undo copy", ID_MODE_NORMAL, CSparseCholesky::Step::None, 60 * 40 * 3, noMemory},
+        {"no memory for the layer image", ID_MODE_NORMAL, {CSparseCholesky::Step::None, 40 * 30}, noMemory},
+        {"no memory for the undo copy", ID_MODE_NORMAL, {CSparseCholesky::Step::None, 60 * 40 * 3}, noMemory},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -384,20 +415,8 @@ TEST_F(ViewTest, PlacementThatCannotBeCarriedOutIsReportedAndChangesNothing)
         PasteInto(source);
         Move(sourceView, 30, 20);
         dialogs.boxes.clear();
-        {
-            InjectedSolveFailure failure(c.solveFailure);
-            std::optional<FailingAllocation> refusal;
-            if (c.refusedBlock > 0)
-                refusal.emplace(0, c.refusedBlock);
-            Press(sourceView, 30, 20);
-            if (refusal) {
-                EXPECT_TRUE(refusal->Failed());
-            }
-        }
-        ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0].text, c.message);
-        EXPECT_EQ(dialogs.boxes[0].owner, sourceView);
-        EXPECT_EQ(dialogs.boxes[0].type, MB_OK);
+        WhileFailing(c.failing, [this] { Press(sourceView, 30, 20); });
+        ExpectOneViewBox(sourceView, c.message);
         EXPECT_TRUE(g_pasteLayer.m_bArmed);
         EXPECT_FALSE(source->IsModified());
         EXPECT_EQ(ToQImage(source->m_current), image);
@@ -408,6 +427,149 @@ TEST_F(ViewTest, PlacementThatCannotBeCarriedOutIsReportedAndChangesNothing)
     EXPECT_FALSE(g_pasteLayer.m_bArmed) << "placed once nothing stands in the way";
     EXPECT_TRUE(source->IsModified());
     EXPECT_EQ(ToQImage(source->m_backup), image);
+}
+
+// A Copy that runs short of memory, wherever in the copy that happens, says
+// so and keeps the region copied before: Paste stays offered as it was, and
+// pastes that region. A copy that does not say so holds the new region.
+TEST_F(ViewTest, CopyThatRunsShortOfMemorySaysSoAndKeepsTheRegionCopiedBefore)
+{
+    const char nothingCopied[] = "There is not enough memory to copy the region. Nothing was copied.";
+    const char keptBefore[] = "There is not enough memory to copy the region. The region copied before is kept.";
+    // Refusing only blocks this large spares the window system's small
+    // requests and still reaches every array of the copy.
+    constexpr std::size_t kLeastRefused = 256;
+    // The region copied before: 10 x 8 at (5, 6), 8 x 6 interior cells.
+    const auto copyBefore = [this] { CopyBox(source, {5, 6}, {14, 13}); };
+    // What tells the region held apart from another: its size and outline.
+    const auto heldRegion = [] {
+        std::vector<POINT> region{{g_blendSolver.m_nWidth, g_blendSolver.m_nHeight}};
+        region.insert(region.end(), g_blendSolver.m_pOutline, g_blendSolver.m_pOutline + g_blendSolver.m_nOutline);
+        return region;
+    };
+    const struct {
+        const char* what;
+        UINT selector;
+        bool copiedBefore;
+        const char* message;
+    } cases[] = {
+        {"rectangle, nothing copied before", ID_SELECTOR_RECTANGLE, false, nothingCopied},
+        {"rectangle over a region copied before", ID_SELECTOR_RECTANGLE, true, keptBefore},
+        {"polygon, nothing copied before", ID_SELECTOR_POLYGON, false, nothingCopied},
+        {"polygon over a region copied before", ID_SELECTOR_POLYGON, true, keptBefore},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Command(c.selector));
+        if (c.selector == ID_SELECTOR_RECTANGLE) {
+            Drag(sourceView, {3, 2}, {52, 35});
+        } else {
+            for (const QPoint vertex : {QPoint(3, 2), QPoint(55, 9), QPoint(30, 36)})
+                Click(sourceView, vertex.x(), vertex.y());
+            Press(sourceView, 30, 36, Qt::RightButton);
+        }
+        ASSERT_TRUE(IsEnabled(ID_EDIT_COPY));
+        const auto restoreBefore = [&] {
+            ResetEngineGlobals();
+            if (c.copiedBefore)
+                copyBefore();
+        };
+
+        int failedCopies = 0;
+        for (long skip = 0;; ++skip) {
+            SCOPED_TRACE(testing::Message() << "block " << skip << " refused");
+            restoreBefore();
+            const std::vector<POINT> regionBefore = heldRegion();
+            dialogs.boxes.clear();
+            bool refused = false;
+            {
+                FailingAllocation refusal(skip, kLeastRefused);
+                sourceView->OnEditCopy();
+                refused = refusal.Failed();
+            }
+            if (!refused) {
+                EXPECT_TRUE(dialogs.boxes.empty()) << "a copy that got its memory says nothing";
+                EXPECT_NE(heldRegion(), regionBefore);
+                EXPECT_TRUE(IsEnabled(ID_EDIT_PASTE));
+                break;
+            }
+            if (dialogs.boxes.empty()) {
+                EXPECT_NE(heldRegion(), regionBefore) << "a copy that says nothing holds the new region";
+                continue;
+            }
+            ++failedCopies;
+            ExpectOneViewBox(sourceView, c.message);
+            EXPECT_EQ(heldRegion(), regionBefore);
+            EXPECT_EQ(IsEnabled(ID_EDIT_PASTE), c.copiedBefore);
+        }
+        EXPECT_GT(failedCopies, 0);
+    }
+
+    // The region kept by a copy that failed is the one pasted.
+    ResetEngineGlobals();
+    ASSERT_TRUE(Command(ID_MODE_NORMAL));
+    ASSERT_TRUE(Command(ID_SELECTOR_RECTANGLE));
+    Drag(sourceView, {3, 2}, {52, 35});
+    dialogs.boxes.clear();
+    for (long skip = 0; dialogs.boxes.empty(); ++skip) {
+        ASSERT_LT(skip, 1000) << "no refused block made the copy fail";
+        copyBefore();
+        FailingAllocation refusal(skip, kLeastRefused);
+        sourceView->OnEditCopy();
+    }
+    const QImage copied = ToQImage(source->m_current);
+    PasteInto(source);
+    Move(sourceView, 30, 20);
+    Click(sourceView, 30, 20);
+    ASSERT_FALSE(g_pasteLayer.m_bArmed) << "placed";
+    const QImage placed = ToQImage(source->m_current);
+    for (int j = 1; j <= 6; ++j) {
+        for (int i = 1; i <= 8; ++i)
+            EXPECT_EQ(placed.pixel(25 + i, 16 + j), copied.pixel(5 + i, 6 + j)) << i << "," << j;
+    }
+}
+
+// With the preview on, a move where the region cannot be composed says why
+// in the status bar, not in a box that every move would raise; the next
+// move that composes takes it back, and so does the end of the paste.
+TEST_F(ViewTest, PreviewThatCannotBeComposedSaysWhyInTheStatusBar)
+{
+    // A 40 x 30 region, so that its layer image is the first large block a move asks for.
+    CopyBox(source, {2, 2}, {41, 31});
+    ASSERT_TRUE(Command(ID_PREVIEW_ENABLE));
+
+    const struct {
+        const char* what;
+        UINT mode;
+        BlendFailure failing;
+        const char* message;
+    } cases[] = {
+        {"the solve fails", ID_MODE_SEAMLESS, {CSparseCholesky::Step::Solve, 0},
+         "The region could not be blended here: only its outline is shown."},
+        {"no memory for the layer image", ID_MODE_NORMAL, {CSparseCholesky::Step::None, 40 * 30},
+         "There is not enough memory to preview the region: only its outline is shown."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Command(c.mode));
+        PasteInto(source);
+        dialogs.boxes.clear();
+        WhileFailing(c.failing, [this] { Move(sourceView, 30, 20); });
+        EXPECT_EQ(frame->GetMessageText(), c.message);
+        EXPECT_TRUE(dialogs.boxes.empty());
+
+        Move(sourceView, 31, 20);
+        EXPECT_FALSE(g_pasteLayer.m_layerImage.m_bEmpty);
+        EXPECT_EQ(frame->GetMessageText(), "") << "a move that composes takes it back";
+
+        // A fresh paste, so that Normal builds its layer image again.
+        PasteInto(source);
+        WhileFailing(c.failing, [this] { Move(sourceView, 30, 20); });
+        ASSERT_EQ(frame->GetMessageText(), c.message);
+        Press(sourceView, 30, 20, Qt::RightButton);
+        EXPECT_EQ(frame->GetMessageText(), "") << "nothing floats any more";
+        EXPECT_TRUE(dialogs.boxes.empty());
+    }
 }
 
 // With the preview on, a paste composed in Seamless and then switched to
@@ -476,11 +638,7 @@ TEST_F(ViewTest, ALongBlendShowsTheWaitCursorAndSaysWhyInTheStatusBar)
         SCOPED_TRACE(c.what);
         // Copied straight from the image: the region is larger than the
         // window the test screen has room for.
-        CRectangleSelector selector;
-        selector.OnLButtonDown({2, 2});
-        selector.OnMouseMove({c.corner.x(), c.corner.y()});
-        selector.OnLButtonUp({c.corner.x(), c.corner.y()});
-        ASSERT_TRUE(selector.CopyRegion(&photo->m_current, &g_blendSolver));
+        CopyBox(photo, {2, 2}, {c.corner.x(), c.corner.y()});
         PasteInto(photo);
         Move(photoView, 330, 290);
         shown.clear();
