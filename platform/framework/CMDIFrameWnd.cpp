@@ -278,7 +278,7 @@ void CMDIFrameWnd::UpdateAction(QAction* action)
 void CMDIFrameWnd::OnIdleUpdateCmdUI()
 {
     for (const auto& [id, bar] : m_bars) {
-        if (bar.second)
+        if (bar.first && bar.second)
             bar.second->OnUpdateCmdUI(this);
     }
 }

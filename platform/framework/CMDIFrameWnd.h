@@ -98,6 +98,8 @@ private:
     QPointer<CMDIChildWnd> m_pActiveChild;
     std::map<UINT, QAction*> m_actions;
     std::vector<QMenu*> m_menus;  // the top-level menus shown now
-    std::map<UINT, std::pair<QWidget*, CControlBar*>> m_bars;
+    // A bar may go before the frame does (the members of a derived frame);
+    // it then reads as null.
+    std::map<UINT, std::pair<QPointer<QWidget>, CControlBar*>> m_bars;
     QTimer m_idleTimer;
 };
