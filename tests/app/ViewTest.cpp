@@ -505,6 +505,17 @@ TEST_F(ViewTest, CopyThatRunsShortOfMemorySaysSoAndKeepsTheRegionCopiedBefore)
         EXPECT_GT(failedCopies, 0);
     }
 
+    // A free stroke too short to enclose a cell is offered for Copy all the
+    // same; it copies nothing, and that needs no word.
+    ASSERT_TRUE(Command(ID_SELECTOR_FREE));
+    Click(sourceView, 20, 20);
+    ASSERT_TRUE(IsEnabled(ID_EDIT_COPY));
+    const std::vector<POINT> regionBefore = heldRegion();
+    dialogs.boxes.clear();
+    ASSERT_TRUE(Command(ID_EDIT_COPY));
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(heldRegion(), regionBefore);
+
     // The region kept by a copy that failed is the one pasted.
     ResetEngineGlobals();
     ASSERT_TRUE(Command(ID_MODE_NORMAL));
