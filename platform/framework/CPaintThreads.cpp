@@ -28,7 +28,7 @@ bool CPaintThreads::ThreadCanStart(std::size_t stackBytes)
     if (pthread_attr_init(&attributes) != 0)
         return false;
     pthread_t trial;
-    const bool started = (stackBytes == 0 || pthread_attr_setstacksize(&attributes, stackBytes) == 0)
+    const bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0
         && pthread_create(&trial, &attributes, [](void*) -> void* { return nullptr; }, nullptr) == 0;
     pthread_attr_destroy(&attributes);
     return started && pthread_join(trial, nullptr) == 0;

@@ -20,10 +20,10 @@ public:
     // pool's most becomes the number it got. Returns that number.
     static int Prepare(QThreadPool* pool);
 
-    // Whether a thread on a stack of this many bytes (0: the system's
-    // default) can be had now. The trial thread is joined before the
-    // answer, which leaves its stack in the system's cache of thread stacks,
-    // ready for the next thread of its size.
+    // Whether a thread on a stack of this many bytes can be had now. The
+    // trial thread is joined before the answer, which leaves its stack in
+    // the system's cache of thread stacks, ready for the next thread of its
+    // size.
     static bool ThreadCanStart(std::size_t stackBytes);
 
     // The stack each of the pool's threads gets. Drawing's parts need little.
