@@ -167,13 +167,6 @@ void LoadSmallFile(benchmark::State& state, FileMaker make)
     std::remove(path.c_str());
 }
 
-constexpr std::uint32_t kLargest = 16384;   // the side of the largest square the editor opens
-
-TiffShape Rgb(std::uint16_t compression)
-{
-    return TiffShape{kLargest, kLargest, compression};
-}
-
 // A single strip of junk, a few dozen bytes, claiming the largest image:
 // bilevel fax coding, 8-bit RGB for the general-purpose codecs.
 QByteArray TinyTiff(TiffShape shape)
@@ -187,24 +180,24 @@ QByteArray TinyTiff(TiffShape shape)
         ->Iterations(1)
 
 // Damaged: each is refused, opened=0.
-SMALL_FILE(tiny_tiff_ccitt_g4, TinyTiff(Bilevel(kLargest, kLargest, COMPRESSION_CCITTFAX4)));
-SMALL_FILE(tiny_tiff_lzma, TinyTiff(Rgb(COMPRESSION_LZMA)));
-SMALL_FILE(tiny_tiff_zstd, TinyTiff(Rgb(COMPRESSION_ZSTD)));
-SMALL_FILE(tiny_tiff_pixarlog, TinyTiff(Rgb(COMPRESSION_PIXARLOG)));
+SMALL_FILE(tiny_tiff_ccitt_g4, TinyTiff(Bilevel(kLargestSide, kLargestSide, COMPRESSION_CCITTFAX4)));
+SMALL_FILE(tiny_tiff_lzma, TinyTiff(LargestRgb(COMPRESSION_LZMA)));
+SMALL_FILE(tiny_tiff_zstd, TinyTiff(LargestRgb(COMPRESSION_ZSTD)));
+SMALL_FILE(tiny_tiff_pixarlog, TinyTiff(LargestRgb(COMPRESSION_PIXARLOG)));
 // junk just above a bit for each row
-SMALL_FILE(tiff_g4_junk, FaxJunk(kLargest, 2100));
+SMALL_FILE(tiff_g4_junk, FaxJunk(kLargestSide, 2100));
 // valid for the first 16 MB of rows
-SMALL_FILE(tiff_zstd_junk_after_16MB, JunkAfterValidRows(Rgb(COMPRESSION_ZSTD), 342, 300));
-SMALL_FILE(tiff_lzma_junk_after_16MB, JunkAfterValidRows(Rgb(COMPRESSION_LZMA), 342, 300));
+SMALL_FILE(tiff_zstd_junk_after_16MB, JunkAfterValidRows(LargestRgb(COMPRESSION_ZSTD), 342, 300));
+SMALL_FILE(tiff_lzma_junk_after_16MB, JunkAfterValidRows(LargestRgb(COMPRESSION_LZMA), 342, 300));
 SMALL_FILE(tiff_unassociated_alpha_junk_after_first_strip,
-           JunkAfterFirstStrip(TiffShape{kLargest, kLargest, COMPRESSION_LZMA, 8, 4, PHOTOMETRIC_RGB, 0, 0, true},
+           JunkAfterFirstStrip(TiffShape{kLargestSide, kLargestSide, COMPRESSION_LZMA, 8, 4, PHOTOMETRIC_RGB, 0, 0, true},
                                1024, 400));
-SMALL_FILE(gif_frame_ending_at_once, GifFrameEndingAtOnce(kLargest));
+SMALL_FILE(gif_frame_ending_at_once, GifFrameEndingAtOnce(kLargestSide));
 // Valid: each opens, opened=1.
-SMALL_FILE(tiff_white_g4_page, WhiteFaxPage(kLargest));
+SMALL_FILE(tiff_white_g4_page, WhiteFaxPage(kLargestSide));
 SMALL_FILE(tiff_deflate_rows_sharing_one_strip, RowsSharingOneStrip(4000, 3000, COMPRESSION_ADOBE_DEFLATE, 0x80));
-SMALL_FILE(gif_one_pixel_frame, GifOnePixelFrame(kLargest, 100, 200));
-SMALL_FILE(bmp_rle8_ending_at_once, BmpEndingAtOnce(kLargest));
+SMALL_FILE(gif_one_pixel_frame, GifOnePixelFrame(kLargestSide, 100, 200));
+SMALL_FILE(bmp_rle8_ending_at_once, BmpEndingAtOnce(kLargestSide));
 
 BENCHMARK_CAPTURE(LoadPhoto, jpeg, IMAGE_FORMAT_JPEG, "varnelo-bench-100mp.jpg")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(LoadPhoto, png, IMAGE_FORMAT_PNG, "varnelo-bench-100mp.png")->Unit(benchmark::kMillisecond)->Iterations(2);

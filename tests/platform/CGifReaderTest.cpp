@@ -133,19 +133,20 @@ class CGifReaderBrokenFrame : public ::testing::TestWithParam<BrokenFrameCase> {
 TEST_P(CGifReaderBrokenFrame, IsRefusedBeforeTheScreenIsAllocated)
 {
     const QByteArray& file = GetParam().file;
+    const FileBytes bytes(reinterpret_cast<const std::uint8_t*>(file.constData()), std::size_t(file.size()));
     CxImage image;
-    EXPECT_EQ(CGifReader::Read(FileBytes(reinterpret_cast<const std::uint8_t*>(file.constData()), std::size_t(file.size())),
-                               image),
-              ImageFileFailure::Damaged);
+    EXPECT_EQ(CGifReader::Read(bytes, image), ImageFileFailure::Damaged);
     EXPECT_FALSE(image.IsValid());
 }
 
+using large_claim::kLargestSide;
+
 INSTANTIATE_TEST_SUITE_P(
     Frames, CGifReaderBrokenFrame,
-    ::testing::Values(BrokenFrameCase{"data_ending_at_once", large_claim::GifFrameEndingAtOnce(16384)},
+    ::testing::Values(BrokenFrameCase{"data_ending_at_once", large_claim::GifFrameEndingAtOnce(kLargestSide)},
                       // a clear code, a pixel, and a code not yet in the table
-                      BrokenFrameCase{"code_past_the_table",
-                                      large_claim::GifFrame(16384, 16384, 0, 0, 8, 8, QByteArray("\xCC\x01", 2))}),
+                      BrokenFrameCase{"code_past_the_table", large_claim::GifFrame(kLargestSide, kLargestSide, 0, 0, 8,
+                                                                                   8, QByteArray("\xCC\x01", 2))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -296,14 +296,6 @@ QByteArray FlatPicture(int width, int height, BYTE level)
     return Encoded(image, IMAGE_FORMAT_PNG);
 }
 
-constexpr std::uint32_t kLargest = 16384;   // the side of the largest square the editor opens
-
-// 8-bit RGB of the largest size, in one strip.
-TiffShape LargestRgb(std::uint16_t compression)
-{
-    return TiffShape{kLargest, kLargest, compression};
-}
-
 // A JPEG TIFF of 64 by 64 in strips of 16 rows.
 const TiffShape kJpegStrips{64, 64, COMPRESSION_JPEG, 8, 3, PHOTOMETRIC_RGB, 16};
 
@@ -369,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"tiff_pixarlog_16384_square", GreyTiff(16384, 16384, COMPRESSION_PIXARLOG, 30, 30), kClaims},
         // damaged data in a file large enough for its image: every strip or
         // tile is decoded, and what the codec reports of the data refuses it
-        RefusalCase{"tiff_g4_junk_16384_square", FaxJunk(kLargest, 2100), kDamaged},
+        RefusalCase{"tiff_g4_junk_16384_square", FaxJunk(kLargestSide, 2100), kDamaged},
         RefusalCase{"tiff_g4_junk_after_first_strip",
                     JunkAfterFirstStrip(Bilevel(64, 64, COMPRESSION_CCITTFAX4), 8, 40), kDamaged},
         RefusalCase{"tiff_lzma_tile_damaged",

@@ -50,6 +50,15 @@ struct TiffShape {
     bool unassociatedAlpha = false;   // the last sample
 };
 
+// The side of the largest square image the editor opens.
+constexpr std::uint32_t kLargestSide = 16384;
+
+// 8-bit RGB of the largest size, in one strip.
+inline TiffShape LargestRgb(std::uint16_t compression)
+{
+    return TiffShape{kLargestSide, kLargestSide, compression};
+}
+
 inline TiffShape Bilevel(std::uint32_t width, std::uint32_t height, std::uint16_t compression)
 {
     return TiffShape{width, height, compression, 1, 1, PHOTOMETRIC_MINISWHITE};
