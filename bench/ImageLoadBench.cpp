@@ -1,7 +1,8 @@
 // Opening and saving a 100-megapixel photo: the size the editor promises to
-// handle; and opening small files that claim a huge image, damaged ones that
-// must be refused cheaply and valid ones that must open, with the time and
-// the peak memory each costs.
+// handle, also as a Deflate and an LZW TIFF, whose strips are all decoded
+// once as a check before the image is; and opening small files that claim
+// a huge image, damaged ones that must be refused cheaply and valid ones
+// that must open, with the time and the peak memory each costs.
 
 #include "CxImage.h"
 #include "LargeClaimFiles.h"
