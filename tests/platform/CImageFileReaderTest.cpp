@@ -462,7 +462,11 @@ INSTANTIATE_TEST_SUITE_P(
         // every strip points at the same compressed row
         WholeCase{"tiff_rows_sharing_one_strip", RowsSharingOneStrip(4000, 300, COMPRESSION_ADOBE_DEFLATE, 0x80),
                   FlatPicture(4000, 300, 0x80)},
-        WholeCase{"tiff_jpeg", SamePieces(kJpegStrips, 0x80), FlatPicture(64, 64, 0x80)}),
+        WholeCase{"tiff_jpeg", SamePieces(kJpegStrips, 0x80), FlatPicture(64, 64, 0x80)},
+        // blank pictures, as small as their codecs make them
+        WholeCase{"tiff_zstd_blank", SamePieces(TiffShape{1024, 1024, COMPRESSION_ZSTD}, 0), FlatPicture(1024, 1024, 0)},
+        WholeCase{"tiff_pixarlog_blank", SamePieces(TiffShape{1024, 1024, COMPRESSION_PIXARLOG}, 0),
+                  FlatPicture(1024, 1024, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- files whose data breaks off
