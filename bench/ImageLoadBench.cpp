@@ -1,8 +1,11 @@
 // Opening and saving a 100-megapixel photo: the size the editor promises to
-// handle; and refusing tiny TIFFs that claim a huge image, with the time and
-// the peak memory a refusal costs.
+// handle, also as a Deflate and an LZW TIFF, whose strips are all decoded
+// once as a check before the image is; and opening small files that claim
+// a huge image, damaged ones that must be refused cheaply and valid ones
+// that must open, with the time and the peak memory each costs.
 
 #include "CxImage.h"
+#include "LargeClaimFiles.h"
 #include "PeakResident.h"
 
 #include <benchmark/benchmark.h>
@@ -73,6 +76,56 @@ void LoadPhoto(benchmark::State& state, DWORD type, const char* name)
     }
 }
 
+// The photo as a TIFF that libtiff writes under `compression`, in strips of
+// eight rows.
+bool WritePhotoTiff(const std::string& path, std::uint16_t compression)
+{
+    const CxImage photo = Photo();
+    TIFF* tiff = photo.IsValid() ? TIFFOpen(path.c_str(), "w") : nullptr;
+    if (!tiff)
+        return false;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8);
+    std::vector<BYTE> line(std::size_t(kSide) * 3);
+    bool written = true;
+    for (std::uint32_t y = 0; y < kSide && written; ++y) {
+        // the image's rows run bottom-up and hold blue, green, red
+        const BYTE* row = photo.GetRow(long(kSide - 1 - y));
+        for (std::size_t x = 0; x < kSide; ++x) {
+            line[3 * x] = row[3 * x + 2];
+            line[3 * x + 1] = row[3 * x + 1];
+            line[3 * x + 2] = row[3 * x];
+        }
+        written = TIFFWriteScanline(tiff, line.data(), y, 0) >= 0;
+    }
+    TIFFClose(tiff);
+    return written;
+}
+
+void LoadTiffPhoto(benchmark::State& state, std::uint16_t compression, const char* name)
+{
+    const std::string path = ScratchPath(name);
+    if (!WritePhotoTiff(path, compression)) {
+        state.SkipWithError("the 100-megapixel TIFF could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        CxImage image;
+        if (!image.Load(path.c_str(), IMAGE_FORMAT_OWN)) {
+            state.SkipWithError("the 100-megapixel TIFF did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(image.GetRow(0));
+    }
+    std::remove(path.c_str());
+}
+
 void SavePhoto(benchmark::State& state, DWORD type, const char* name)
 {
     const CxImage photo = Photo();
@@ -86,42 +139,18 @@ void SavePhoto(benchmark::State& state, DWORD type, const char* name)
     std::remove(path.c_str());
 }
 
-struct TiffKind {
-    std::uint16_t compression;
-    std::uint16_t bitsPerSample;
-    std::uint16_t samplesPerPixel;
-    std::uint16_t photometric;
-};
+using namespace large_claim;
 
-// A TIFF of 16384 by 16384 pixels in one strip of a few dozen bytes that are
-// no valid data of the compression.
-bool WriteTinyTiff(const std::string& path, const TiffKind& kind)
-{
-    constexpr std::uint32_t kSide = 16384;
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    if (!tiff)
-        return false;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, kind.bitsPerSample);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, kind.samplesPerPixel);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, kind.photometric);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, kind.compression);
-    std::vector<std::uint8_t> junk(30);
-    for (std::size_t i = 0; i < junk.size(); ++i)
-        junk[i] = std::uint8_t(0x5A ^ (i * 37));
-    const bool written = TIFFWriteRawStrip(tiff, 0, junk.data(), tmsize_t(junk.size())) >= 0;
-    TIFFClose(tiff);
-    return written;
-}
+using FileMaker = QByteArray (*)();
 
-void RefuseTinyTiff(benchmark::State& state, TiffKind kind)
+// Loads a small file made by `make` once per iteration: whether it opened,
+// and the peak memory the load took beyond what the process held before.
+void LoadSmallFile(benchmark::State& state, FileMaker make)
 {
-    const std::string path = ScratchPath("varnelo-bench-tiny.tif");
-    if (!WriteTinyTiff(path, kind)) {
-        state.SkipWithError("the tiny TIFF could not be written");
+    const QByteArray bytes = make();
+    const std::string path = ScratchPath("varnelo-bench-small-file");
+    if (bytes.isEmpty() || !(std::ofstream(path, std::ios::binary) << bytes.toStdString())) {
+        state.SkipWithError("the file could not be made");
         return;
     }
     long long peak = 0;
@@ -133,29 +162,53 @@ void RefuseTinyTiff(benchmark::State& state, TiffKind kind)
         opened = image.Load(path.c_str(), IMAGE_FORMAT_OWN) || opened;
         peak = std::max(peak, PeakResidentBytes() - before);
     }
-    // A refusal is the expected outcome; an opened file is junk taken for an image.
     state.counters["opened"] = opened;
-    state.counters["file_bytes"] = double(std::filesystem::file_size(path));
+    state.counters["file_bytes"] = double(bytes.size());
     state.counters["peak_MB"] = double(peak) / (1 << 20);
     std::remove(path.c_str());
 }
 
-// Bilevel fax coding, and 8-bit RGB for the general-purpose codecs.
-BENCHMARK_CAPTURE(RefuseTinyTiff, ccitt_g4, TiffKind{COMPRESSION_CCITTFAX4, 1, 1, PHOTOMETRIC_MINISWHITE})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(RefuseTinyTiff, lzma, TiffKind{COMPRESSION_LZMA, 8, 3, PHOTOMETRIC_RGB})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(RefuseTinyTiff, zstd, TiffKind{COMPRESSION_ZSTD, 8, 3, PHOTOMETRIC_RGB})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK_CAPTURE(RefuseTinyTiff, pixarlog, TiffKind{COMPRESSION_PIXARLOG, 8, 3, PHOTOMETRIC_RGB})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+// A single strip of junk, a few dozen bytes, claiming the largest image:
+// bilevel fax coding, 8-bit RGB for the general-purpose codecs.
+QByteArray TinyTiff(TiffShape shape)
+{
+    return TiffOfPieces(shape, {Junk(30)});
+}
+
+#define SMALL_FILE(name, ...)                                                                  \
+    BENCHMARK_CAPTURE(LoadSmallFile, name, []() -> QByteArray { return __VA_ARGS__; })         \
+        ->Unit(benchmark::kMillisecond)                                                        \
+        ->Iterations(1)
+
+// Damaged: each is refused, opened=0.
+SMALL_FILE(tiny_tiff_ccitt_g4, TinyTiff(Bilevel(kLargestSide, kLargestSide, COMPRESSION_CCITTFAX4)));
+SMALL_FILE(tiny_tiff_lzma, TinyTiff(LargestRgb(COMPRESSION_LZMA)));
+SMALL_FILE(tiny_tiff_zstd, TinyTiff(LargestRgb(COMPRESSION_ZSTD)));
+SMALL_FILE(tiny_tiff_pixarlog, TinyTiff(LargestRgb(COMPRESSION_PIXARLOG)));
+// junk just above a bit for each row
+SMALL_FILE(tiff_g4_junk, FaxJunk(kLargestSide, 2100));
+// valid for the first 16 MB of rows
+SMALL_FILE(tiff_zstd_junk_after_16MB, JunkAfterValidRows(LargestRgb(COMPRESSION_ZSTD), 342, 300));
+SMALL_FILE(tiff_lzma_junk_after_16MB, JunkAfterValidRows(LargestRgb(COMPRESSION_LZMA), 342, 300));
+SMALL_FILE(tiff_unassociated_alpha_junk_after_first_strip,
+           JunkAfterFirstStrip(TiffShape{kLargestSide, kLargestSide, COMPRESSION_LZMA, 8, 4, PHOTOMETRIC_RGB, 0, 0, true},
+                               1024, 400));
+SMALL_FILE(gif_frame_ending_at_once, GifFrameEndingAtOnce(kLargestSide));
+// Valid: each opens, opened=1.
+SMALL_FILE(tiff_white_g4_page, WhiteFaxPage(kLargestSide));
+SMALL_FILE(tiff_deflate_rows_sharing_one_strip, RowsSharingOneStrip(4000, 3000, COMPRESSION_ADOBE_DEFLATE, 0x80));
+SMALL_FILE(gif_one_pixel_frame, GifOnePixelFrame(kLargestSide, 100, 200));
+SMALL_FILE(bmp_rle8_ending_at_once, BmpEndingAtOnce(kLargestSide));
+
 BENCHMARK_CAPTURE(LoadPhoto, jpeg, IMAGE_FORMAT_JPEG, "varnelo-bench-100mp.jpg")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(LoadPhoto, png, IMAGE_FORMAT_PNG, "varnelo-bench-100mp.png")->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(LoadPhoto, bmp, IMAGE_FORMAT_BMP, "varnelo-bench-100mp.bmp")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(LoadTiffPhoto, tiff_deflate, COMPRESSION_ADOBE_DEFLATE, "varnelo-bench-100mp-deflate.tif")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK_CAPTURE(LoadTiffPhoto, tiff_lzw, COMPRESSION_LZW, "varnelo-bench-100mp-lzw.tif")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK_CAPTURE(SavePhoto, jpeg, IMAGE_FORMAT_JPEG, "varnelo-bench-save.jpg")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(SavePhoto, gif, IMAGE_FORMAT_GIF, "varnelo-bench-save.gif")->Unit(benchmark::kMillisecond)->Iterations(1);
 

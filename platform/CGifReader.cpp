@@ -154,7 +154,7 @@ struct Frame {
 };
 
 // Puts one decoded line at screen line y; the screen clips the frame.
-void PutLine(CxImage& image, const Frame& frame, int y, const std::vector<GifPixelType>& line)
+void PutLine(CxImage& image, const Frame& frame, int y, const GifPixelType* line)
 {
     const long height = image.GetHeight();
     if (y < 0 || y >= height)
@@ -164,7 +164,7 @@ void PutLine(CxImage& image, const Frame& frame, int y, const std::vector<GifPix
     BYTE* alpha = image.AlphaIsValid() ? image.GetAlphaRow(row) : nullptr;
     const long right = std::min<long>(image.GetWidth(), long(frame.desc.Left) + frame.desc.Width);
     for (long x = std::max<long>(frame.desc.Left, 0); x < right; ++x) {
-        const int index = line[std::size_t(x - frame.desc.Left)];
+        const int index = line[x - frame.desc.Left];
         const GifColorType colour = index < frame.colours.ColorCount ? frame.colours.Colors[index] : GifColorType{};
         dst[3 * x] = colour.Blue;
         dst[3 * x + 1] = colour.Green;
@@ -172,6 +172,28 @@ void PutLine(CxImage& image, const Frame& frame, int y, const std::vector<GifPix
         if (alpha)
             alpha[x] = index == frame.transparent ? 0 : 255;
     }
+}
+
+// Decodes the frame's colour indices into pixels, row after row. They are
+// not cleared first: every line is decoded into them, and the pages that a
+// broken frame never reaches cost nothing.
+ImageFileFailure DecodeFrame(GifFileType* gif, std::unique_ptr<GifPixelType[]>& pixels)
+{
+    const GifImageDesc& desc = gif->Image;
+    const std::size_t width = std::size_t(desc.Width);
+    std::vector<int> order;
+    try {
+        order = LineOrder(desc.Height, desc.Interlace);
+    } catch (const std::bad_alloc&) {
+        return ImageFileFailure::OutOfMemory;
+    }
+    pixels.reset(new (std::nothrow) GifPixelType[width * std::size_t(desc.Height)]);
+    if (!pixels)
+        return ImageFileFailure::OutOfMemory;
+    for (int y : order)
+        if (DGifGetLine(gif, pixels.get() + std::size_t(y) * width, desc.Width) == GIF_ERROR)
+            return ImageFileFailure::Damaged;
+    return ImageFileFailure::None;
 }
 
 ImageFileFailure ReadFrame(GifFileType* gif, int transparent, CxImage& image)
@@ -185,6 +207,11 @@ ImageFileFailure ReadFrame(GifFileType* gif, int transparent, CxImage& image)
     // A frame far larger than the screen would be decoded only to be clipped.
     if (!CxImage::IsManageableSize(desc.Width, desc.Height))
         return ImageFileFailure::TooLarge;
+    // The frame is decoded before the screen is allocated: a broken frame
+    // costs no more than its own size, however large the screen.
+    std::unique_ptr<GifPixelType[]> pixels;
+    if (const ImageFileFailure failure = DecodeFrame(gif, pixels); failure != ImageFileFailure::None)
+        return failure;
 
     if (!image.Create(DWORD(gif->SWidth), DWORD(gif->SHeight), 24, IMAGE_FORMAT_GIF))
         return ImageFileFailure::OutOfMemory;
@@ -196,20 +223,9 @@ ImageFileFailure ReadFrame(GifFileType* gif, int transparent, CxImage& image)
         if (!coversScreen)
             image.AlphaSet(0);
     }
-    std::vector<GifPixelType> line;
-    std::vector<int> order;
-    try {
-        line.resize(std::size_t(desc.Width));
-        order = LineOrder(desc.Height, desc.Interlace);
-    } catch (const std::bad_alloc&) {
-        return ImageFileFailure::OutOfMemory;
-    }
     const Frame frame{desc, *colours, transparent};
-    for (int y : order) {
-        if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR)
-            return ImageFileFailure::Damaged;
-        PutLine(image, frame, desc.Top + y, line);
-    }
+    for (int y = 0; y < desc.Height; ++y)
+        PutLine(image, frame, desc.Top + y, pixels.get() + std::size_t(y) * std::size_t(desc.Width));
     return ImageFileFailure::None;
 }
 

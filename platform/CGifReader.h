@@ -2,7 +2,8 @@
 // Decodes the first image of a GIF file through giflib. giflib reports data
 // that breaks off, or an image that ends before its last pixel, as an error,
 // where other decoders hand back the part they had. The image's data is
-// measured against the first image's size, not the screen's.
+// measured against the first image's size, not the screen's, and decoded
+// before the screen is allocated.
 
 #include "ImageFileClaim.h"
 

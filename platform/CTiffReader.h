@@ -1,8 +1,8 @@
 #pragma once
 // Reads a TIFF file's first directory through libtiff: the size, where the
-// strips or tiles lie, and how the alpha is stored; under a compression that
-// sets no least size, the first strip or tile is decoded as a sample. Qt's
-// decoder takes the pixels of most files; those whose alpha is stored
+// strips or tiles lie, and how the alpha is stored; and decodes every strip
+// or tile once, before the image is allocated, to learn whether its codec
+// reports damage. Qt's decoder takes the pixels of most files; those whose alpha is stored
 // unassociated (not premultiplied) in 8 bits are decoded here, since Qt
 // hands them through a premultiplied form that loses colour wherever alpha
 // is partial.
@@ -31,9 +31,15 @@ public:
         FileBytes bytes;
         std::uint64_t at = 0;
     };
+    // What libtiff reported while it decoded pixels.
+    struct Reports {
+        bool decoding = false;
+        bool damage = false;
+    };
 
 private:
     Source m_source;
+    Reports m_reports;
     tiff* m_tiff = nullptr;
     bool m_unassociatedAlpha = false;
 };

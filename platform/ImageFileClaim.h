@@ -28,8 +28,9 @@ struct ImageFileClaim {
     // a few bytes whatever its size.
     std::int64_t leastBytes = 0;
     // The data runs to its proper end inside the file, or lacks only an end
-    // that a decoder does without. Formats whose decoder reports a cut-short
-    // file itself leave this true.
+    // that a decoder does without; where it is decoded before the image is
+    // allocated (TIFF), it decodes without a report of damage. Formats whose
+    // decoder reports a cut-short file itself leave this true.
     bool complete = true;
 };
 

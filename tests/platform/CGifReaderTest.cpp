@@ -2,8 +2,10 @@
 // frames that leave part of the screen uncovered or reach past it, and the
 // transparent colour.
 
+#include "CGifReader.h"
 #include "CxImage.h"
 #include "ImageTestFiles.h"
+#include "LargeClaimFiles.h"
 
 #include <gif_lib.h>
 
@@ -115,7 +117,36 @@ INSTANTIATE_TEST_SUITE_P(
                       GifCase{"frame_inside_screen", 40, 30, 5, 4, 20, 10, false, -1},
                       GifCase{"frame_past_screen", 30, 20, 0, 0, 37, 23, true, -1},
                       // far fewer bytes than a bound on the screen's pixels would ask
-                      GifCase{"small_frame_on_a_large_screen", 2000, 2000, 10, 20, 16, 16, false, -1}),
+                      GifCase{"small_frame_on_a_large_screen", 2000, 2000, 10, 20, 16, 16, false, -1},
+                      GifCase{"one_pixel_frame_on_a_large_screen", 2000, 2000, 700, 900, 1, 1, false, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A broken first frame on the largest screen is refused before the screen
+// is allocated: the image is left without pixels.
+struct BrokenFrameCase {
+    const char* name;
+    QByteArray file;
+};
+
+class CGifReaderBrokenFrame : public ::testing::TestWithParam<BrokenFrameCase> {};
+
+TEST_P(CGifReaderBrokenFrame, IsRefusedBeforeTheScreenIsAllocated)
+{
+    const QByteArray& file = GetParam().file;
+    const FileBytes bytes(reinterpret_cast<const std::uint8_t*>(file.constData()), std::size_t(file.size()));
+    CxImage image;
+    EXPECT_EQ(CGifReader::Read(bytes, image), ImageFileFailure::Damaged);
+    EXPECT_FALSE(image.IsValid());
+}
+
+using large_claim::kLargestSide;
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, CGifReaderBrokenFrame,
+    ::testing::Values(BrokenFrameCase{"data_ending_at_once", large_claim::GifFrameEndingAtOnce(kLargestSide)},
+                      // a clear code, a pixel, and a code not yet in the table
+                      BrokenFrameCase{"code_past_the_table", large_claim::GifFrame(kLargestSide, kLargestSide, 0, 0, 8,
+                                                                                   8, QByteArray("\xCC\x01", 2))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

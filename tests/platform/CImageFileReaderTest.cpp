@@ -6,6 +6,7 @@
 #include "CImageFileReader.h"
 #include "CxImage.h"
 #include "ImageTestFiles.h"
+#include "LargeClaimFiles.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -21,16 +22,12 @@
 
 namespace {
 
+using namespace large_claim;
+
 void AppendBigEndian(QByteArray& bytes, quint32 value)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes.append(char((value >> shift) & 0xFF));
-}
-
-void AppendLittleEndian(QByteArray& bytes, quint32 value, int count)
-{
-    for (int i = 0; i < count; ++i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
 }
 
 quint32 Crc32(const QByteArray& bytes)
@@ -59,40 +56,6 @@ QByteArray PngHeaderOnly(quint32 width, quint32 height)
     AppendBigEndian(file, 0x10000);
     file.append("IDAT\x78\x9C\x00\x00", 8);
     return file;
-}
-
-enum BmpCompression { kBmpRgb = 0, kBmpRle8 = 1, kBmpRle4 = 2 };
-
-// Palette entry i of the test BMPs: blue i, green 255 - i, red i ^ 0x5A;
-// entry 0 is not black.
-quint32 PaletteEntry(int i)
-{
-    return quint32(i) | quint32(255 - i) << 8 | quint32(i ^ 0x5A) << 16;
-}
-
-// A BMP with a 40-byte header, a palette of `colours` entries for depths up
-// to 8 bits, and then `data` as the pixels.
-QByteArray Bmp(qint32 width, qint32 height, int bits, int compression, const QByteArray& data, int colours = 0)
-{
-    const quint32 offset = 54 + 4 * colours;
-    QByteArray file("BM");
-    AppendLittleEndian(file, offset + data.size(), 4);
-    AppendLittleEndian(file, 0, 4);
-    AppendLittleEndian(file, offset, 4);
-    AppendLittleEndian(file, 40, 4);
-    AppendLittleEndian(file, quint32(width), 4);
-    AppendLittleEndian(file, quint32(height), 4);
-    AppendLittleEndian(file, 1, 2);
-    AppendLittleEndian(file, bits, 2);
-    AppendLittleEndian(file, compression, 4);
-    AppendLittleEndian(file, data.size(), 4);
-    AppendLittleEndian(file, 0, 4);   // resolution
-    AppendLittleEndian(file, 0, 4);
-    AppendLittleEndian(file, colours, 4);
-    AppendLittleEndian(file, 0, 4);
-    for (int i = 0; i < colours; ++i)
-        AppendLittleEndian(file, PaletteEntry(i), 4);
-    return file + data;
 }
 
 // RLE8 rows of one run each, index y * 10 on line y (bottom-up), closed by
@@ -177,27 +140,15 @@ QByteArray GifHeaderOnly(quint16 width, quint16 height)
 QByteArray GreyTiff(quint32 width, quint32 height, quint16 compression, int stripBytes, quint32 declaredBytes,
                     quint32 bits = 8)
 {
-    struct Entry {
-        quint16 tag;
-        quint16 type;   // 3 SHORT, 4 LONG
-        quint32 value;
-    };
-    const int entryCount = 9;
-    const quint32 dataAt = 8 + 2 + entryCount * 12 + 4;
-    const Entry entries[entryCount] = {{256, 4, width},       {257, 4, height}, {258, 3, bits},
-                                       {259, 3, compression}, {262, 3, 1},      {273, 4, dataAt},
-                                       {277, 3, 1},           {278, 4, height}, {279, 4, declaredBytes}};
-    QByteArray file("II*\0", 4);
-    AppendLittleEndian(file, 8, 4);
-    AppendLittleEndian(file, entryCount, 2);
-    for (const Entry& e : entries) {
-        AppendLittleEndian(file, e.tag, 2);
-        AppendLittleEndian(file, e.type, 2);
-        AppendLittleEndian(file, 1, 4);
-        AppendLittleEndian(file, e.value, 4);
-    }
-    AppendLittleEndian(file, 0, 4);
-    return file + QByteArray(stripBytes, '\x80');
+    return TiffFile(QByteArray(stripBytes, '\x80'), {{TIFFTAG_IMAGEWIDTH, 4, {width}},
+                                                     {TIFFTAG_IMAGELENGTH, 4, {height}},
+                                                     {TIFFTAG_BITSPERSAMPLE, 3, {bits}},
+                                                     {TIFFTAG_COMPRESSION, 3, {compression}},
+                                                     {TIFFTAG_PHOTOMETRIC, 3, {PHOTOMETRIC_MINISBLACK}},
+                                                     {TIFFTAG_STRIPOFFSETS, 4, {kTiffDataAt}},
+                                                     {TIFFTAG_SAMPLESPERPIXEL, 3, {1}},
+                                                     {TIFFTAG_ROWSPERSTRIP, 4, {height}},
+                                                     {TIFFTAG_STRIPBYTECOUNTS, 4, {declaredBytes}}});
 }
 
 QByteArray Encoded(const CxImage& image, DWORD type)
@@ -335,6 +286,19 @@ QByteArray SubsampledYCbCrPicture()
     return Encoded(image, IMAGE_FORMAT_PNG);
 }
 
+// A flat grey picture as a PNG.
+QByteArray FlatPicture(int width, int height, BYTE level)
+{
+    CxImage image;
+    image.Create(DWORD(width), DWORD(height), 24);
+    for (long row = 0; row < height; ++row)
+        std::fill_n(image.GetRow(row), 3 * width, level);
+    return Encoded(image, IMAGE_FORMAT_PNG);
+}
+
+// A JPEG TIFF of 64 by 64 in strips of 16 rows.
+const TiffShape kJpegStrips{64, 64, COMPRESSION_JPEG, 8, 3, PHOTOMETRIC_RGB, 16};
+
 // ---- refused by what the header claims
 
 struct RefusalCase {
@@ -387,13 +351,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"tiff_strip_too_short", GreyTiff(4000, 4000, 1, 100, 100), kClaims},
         RefusalCase{"tiff_deflate_16384_square", GreyTiff(16384, 16384, 8, 100, 100), kClaims},
         RefusalCase{"tiff_strip_past_the_end", GreyTiff(20, 20, 8, 100, 400), kDamaged},
-        // tiny files under codecs without a useful bound: fax coding spends a
-        // bit on each row, the others fail in their first strip
+        // tiny files under codecs with a loose bound: fax coding spends a bit
+        // on each row, Zstandard a few bytes on each block, PixarLog
+        // deflates 16 bits for each sample; LZMA's data fails to decode
         RefusalCase{"tiff_ccitt_g4_16384_square", GreyTiff(16384, 16384, COMPRESSION_CCITTFAX4, 30, 30, 1), kClaims},
         RefusalCase{"tiff_ccitt_g3_16384_square", GreyTiff(16384, 16384, COMPRESSION_CCITTFAX3, 30, 30, 1), kClaims},
         RefusalCase{"tiff_lzma_16384_square", GreyTiff(16384, 16384, COMPRESSION_LZMA, 30, 30), kDamaged},
-        RefusalCase{"tiff_zstd_16384_square", GreyTiff(16384, 16384, COMPRESSION_ZSTD, 30, 30), kDamaged},
-        RefusalCase{"tiff_pixarlog_16384_square", GreyTiff(16384, 16384, COMPRESSION_PIXARLOG, 30, 30), kDamaged}),
+        RefusalCase{"tiff_zstd_16384_square", GreyTiff(16384, 16384, COMPRESSION_ZSTD, 30, 30), kClaims},
+        RefusalCase{"tiff_pixarlog_16384_square", GreyTiff(16384, 16384, COMPRESSION_PIXARLOG, 30, 30), kClaims},
+        // damaged data in a file large enough for its image: every strip or
+        // tile is decoded, and what the codec reports of the data refuses it
+        RefusalCase{"tiff_g4_junk_16384_square", FaxJunk(kLargestSide, 2100), kDamaged},
+        RefusalCase{"tiff_g4_junk_after_first_strip",
+                    JunkAfterFirstStrip(Bilevel(64, 64, COMPRESSION_CCITTFAX4), 8, 40), kDamaged},
+        RefusalCase{"tiff_lzma_tile_damaged",
+                    SamePieces(TiffShape{64, 64, COMPRESSION_LZMA, 8, 3, PHOTOMETRIC_RGB, 0, 16}, 0x40, 5, TurnedOver),
+                    kDamaged},
+        RefusalCase{"tiff_jpeg_strip_ending_early", SamePieces(kJpegStrips, 0x80, 2, EndingEarly), kDamaged},
+        RefusalCase{"tiff_unassociated_alpha_junk_after_first_strip",
+                    JunkAfterFirstStrip(TiffShape{64, 64, COMPRESSION_LZMA, 8, 4, PHOTOMETRIC_RGB, 0, 0, true}, 8, 40),
+                    kDamaged},
+        // one strip whose first 16 MB of rows are valid, junk after them
+        RefusalCase{"tiff_zstd_junk_after_16_mb", JunkAfterValidRows(LargestRgb(COMPRESSION_ZSTD), 342, 300), kClaims},
+        RefusalCase{"tiff_zstd_much_junk_after_16_mb", JunkAfterValidRows(LargestRgb(COMPRESSION_ZSTD), 342, 25000),
+                    kDamaged},
+        RefusalCase{"tiff_lzma_junk_after_16_mb", JunkAfterValidRows(LargestRgb(COMPRESSION_LZMA), 342, 300), kDamaged}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CImageFileReaderTest, ReportsFormatAndSizeOfAnAcceptedFile)
@@ -474,7 +456,17 @@ INSTANTIATE_TEST_SUITE_P(
         WholeCase{"bmp_rle8_blank_4000_square", Bmp(4000, 4000, 8, kBmpRle8, QByteArray("\0\1", 2), 2),
                   Bmp(4000, 4000, 8, kBmpRgb, QByteArray(4000 * 4000, '\0'), 2)},
         // chroma stored once for each 2 x 2 block
-        WholeCase{"tiff_ycbcr_subsampled", SubsampledYCbCrTiff(), SubsampledYCbCrPicture()}),
+        WholeCase{"tiff_ycbcr_subsampled", SubsampledYCbCrTiff(), SubsampledYCbCrPicture()},
+        // a bit for each row, the least a fax page can be
+        WholeCase{"tiff_white_g4_page", WhiteFaxPage(2048), FlatPicture(2048, 2048, 255)},
+        // every strip points at the same compressed row
+        WholeCase{"tiff_rows_sharing_one_strip", RowsSharingOneStrip(4000, 300, COMPRESSION_ADOBE_DEFLATE, 0x80),
+                  FlatPicture(4000, 300, 0x80)},
+        WholeCase{"tiff_jpeg", SamePieces(kJpegStrips, 0x80), FlatPicture(64, 64, 0x80)},
+        // blank pictures, as small as their codecs make them
+        WholeCase{"tiff_zstd_blank", SamePieces(TiffShape{1024, 1024, COMPRESSION_ZSTD}, 0), FlatPicture(1024, 1024, 0)},
+        WholeCase{"tiff_pixarlog_blank", SamePieces(TiffShape{1024, 1024, COMPRESSION_PIXARLOG}, 0),
+                  FlatPicture(1024, 1024, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- files whose data breaks off
