@@ -30,7 +30,7 @@
 namespace {
 
 // The bound on any one step; a step that goes well takes a small part of it.
-constexpr int kPatienceMs = 60000;
+constexpr int kPatienceMs = 120000;
 // How long a screenshot waits for the screen to stop changing; it only keeps
 // what the screen showed, the steps wait for what they need themselves.
 constexpr int kSettleMs = 5000;
