@@ -10,6 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 jobs=$(nproc)
+# A test that hangs fails after this many seconds instead of holding up the
+# rest; the slowest take a few minutes on a machine other work keeps busy.
+timeout=1200
 results=()
 failed=0
 
@@ -25,7 +28,8 @@ job() {
     outcome="FAILED to build"
   else
     echo "=== $name: testing"
-    env "${environment[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" 2>&1 |
+    env "${environment[@]}" ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" \
+      --timeout "$timeout" 2>&1 |
       tee "$dir/ctest.log"
     if [ "${PIPESTATUS[0]}" -eq 0 ]; then
       outcome="passed"
