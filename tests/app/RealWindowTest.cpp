@@ -27,6 +27,9 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 // The bound on any one step; a step that goes well takes a small part of it.
@@ -141,6 +144,10 @@ protected:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
         EnsureApplication();
+        // Killed midway (a timeout, ^C), the test takes its X server, window
+        // manager and program with it instead of leaving them running.
+        for (QProcess* process : {&server, &windowManager, &program})
+            process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         ASSERT_TRUE(folder.isValid());
         shots = QString(VARNELO_SCREENSHOTS) + '/' + testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir(shots).removeRecursively();
