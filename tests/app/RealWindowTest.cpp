@@ -355,7 +355,7 @@ protected:
         saved.close();
 
         MoveTo(origin + QPoint(100, 100));
-        ChooseFromMenu({"alt+e", "s", "r"});
+        ASSERT_NO_FATAL_FAILURE(ChooseFromMenu({"alt+e", "s", "r"}));
         MoveTo(origin + QPoint(from.x, from.y));
         XDoTool({"mousedown", "1"});
         GlideTo(origin + QPoint(from.x, from.y), origin + QPoint(to.x, to.y));
@@ -378,7 +378,7 @@ protected:
 
     void ExitProgram()
     {
-        ChooseFromMenu({"alt+f", "x"});
+        ASSERT_NO_FATAL_FAILURE(ChooseFromMenu({"alt+f", "x"}));
         int status = 0;
         ASSERT_TRUE(WaitForExit(&status)) << "the program did not end";
         EXPECT_EQ(status, 0);
@@ -426,8 +426,8 @@ TEST_F(RealWindowTest, RectangleCopiedPastedPlacedAndSavedWithRealInput)
     const POINT from{22, 14};
     const POINT to{58, 50};
     const POINT placed{140, 100};
-    CopyPasteAndSave(origin, from, to, placed, path);
-    ExitProgram();
+    ASSERT_NO_FATAL_FAILURE(CopyPasteAndSave(origin, from, to, placed, path));
+    ASSERT_NO_FATAL_FAILURE(ExitProgram());
     ExpectSavedComposition(path, original, from, to, placed);
 }
 
@@ -478,7 +478,7 @@ TEST_F(RealWindowTest, PhotoLargerThanTheScreenKeepsTheMainWindowOnItThroughTile
     expectMaximisedOnTheScreen("a small image opened beside the photo");
     ASSERT_TRUE(WaitForFocus(window)) << "the main window did not get the keyboard back";
     Shot("photo-and-small");
-    ChooseFromMenu({"alt+v", "w", "t"});
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu({"alt+v", "w", "t"}));
     expectMaximisedOnTheScreen("tiled");
 
     // Tiled, the two images show side by side, their tops level.
@@ -493,9 +493,9 @@ TEST_F(RealWindowTest, PhotoLargerThanTheScreenKeepsTheMainWindowOnItThroughTile
     const POINT from{22, 14};
     const POINT to{58, 50};
     const POINT placed{300, 220};
-    CopyPasteAndSave(origin, from, to, placed, path);
+    ASSERT_NO_FATAL_FAILURE(CopyPasteAndSave(origin, from, to, placed, path));
     expectMaximisedOnTheScreen("pasted and saved");
-    ExitProgram();
+    ASSERT_NO_FATAL_FAILURE(ExitProgram());
     ExpectSavedComposition(path, original, from, to, placed);
 }
 
