@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   python-matplotlib-data
   fonts-dejavu-core xvfb xdotool x11-utils openbox
+  ccache
 )
 
 missing=()

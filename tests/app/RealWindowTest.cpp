@@ -1,9 +1,16 @@
 // The real program in a real X server (Xvfb), driven by real X input
 // (xdotool): what a user does with the mouse and the keyboard, end to end.
 // Screenshots of every step are kept under the build folder.
+//
+// Every step waits for what the next one needs, as it shows on the X server
+// (a window mapped, the keyboard's focus on it, a menu open, the pixels on
+// the screen, the file on the disk), polling with a long bound: a sanitizer
+// build beside many busy programs may take seconds where a quiet machine
+// takes milliseconds, and input sent too early goes to another window.
 
 #include "CRectangleSelector.h"
 #include "EngineReference.h"
+#include "XScreen.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +25,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
+
+// The bound on any one step; a step that goes well takes a small part of it.
+constexpr int kPatienceMs = 120000;
+// How long a screenshot waits for the screen to stop changing; it only keeps
+// what the screen showed, the steps wait for what they need themselves.
+constexpr int kSettleMs = 5000;
+
+// Polls until done() holds or bound milliseconds have passed; whether it held.
+bool WaitUntil(const std::function<bool()>& done, int bound = kPatienceMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > bound)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
 
 // Smooth shades with a bright disc in the upper left: the disc is what the
 // user copies, and a seamless paste visibly takes the colours around it.
@@ -104,11 +135,6 @@ void EnsureApplication()
     (void)application;
 }
 
-void Pause(int milliseconds)
-{
-    QThread::msleep(milliseconds);
-}
-
 } // namespace
 
 class RealWindowTest : public testing::Test {
@@ -118,12 +144,17 @@ protected:
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/install-deps.sh installs them)";
         EnsureApplication();
+        // Killed midway (a timeout, ^C), the test takes its X server, window
+        // manager and program with it instead of leaving them running.
+        for (QProcess* process : {&server, &windowManager, &program})
+            process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
         ASSERT_TRUE(folder.isValid());
         shots = QString(VARNELO_SCREENSHOTS) + '/' + testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir(shots).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(shots));
 
         ASSERT_TRUE(StartServer()) << "Xvfb did not start";
+        ASSERT_TRUE(screen.Open(display));
         environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", display);
         environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -140,6 +171,7 @@ protected:
             windowManager.terminate();
             windowManager.waitForFinished(5000);
         }
+        screen.Close();
         if (server.state() != QProcess::NotRunning) {
             server.terminate();
             server.waitForFinished(5000);
@@ -179,7 +211,7 @@ protected:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(tool, arguments);
-        process.waitForFinished(20000);
+        process.waitForFinished(kPatienceMs);
         return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     }
 
@@ -188,43 +220,94 @@ protected:
     // The id of the window titled exactly title, once it shows; empty after a long wait.
     QString WaitForWindow(const QString& title)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000) {
-            const QString found = XDoTool({"search", "--onlyvisible", "--name", '^' + QRegularExpression::escape(title) + '$'});
-            if (!found.isEmpty())
-                return found.section('\n', 0, 0);
-            Pause(200);
-        }
-        return {};
+        QString found;
+        WaitUntil([&] {
+            found = XDoTool({"search", "--onlyvisible", "--name", '^' + QRegularExpression::escape(title) + '$'});
+            return !found.isEmpty();
+        });
+        return found.section('\n', 0, 0);
     }
 
-    // Numbered in the order taken.
+    // Whether window has the keyboard, after a long wait for it.
+    bool WaitForFocus(const QString& window)
+    {
+        return WaitUntil([&] { return screen.FocusedWindow() == window; });
+    }
+
+    // The windows of the program that show: its main window and dialogs, and
+    // each menu while it is open.
+    int ShownWindows()
+    {
+        const QString found = XDoTool({"search", "--onlyvisible", "--pid", QString::number(program.processId())});
+        return found.isEmpty() ? 0 : int(found.split('\n').size());
+    }
+
+    // The screen once two looks in a row agree, kept as the next numbered
+    // shot.
     QImage Shot(const QString& name)
     {
-        Pause(400);  // the program has drawn what the last input asked for
-        const QString path = QStringLiteral("%1/%2-%3.png").arg(shots).arg(++shotsTaken).arg(name);
-        Run(VARNELO_SCREENSHOT_TOOL, {path});
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
+        QImage shown = screen.Grab();
+        WaitUntil(
+            [&] {
+                const QImage now = screen.Grab();
+                const bool settled = now == shown;
+                shown = now;
+                return settled;
+            },
+            kSettleMs);
+        return Keep(shown, name);
+    }
+
+    // The first screen on which found(screen) holds, after a long wait,
+    // kept as the next numbered shot.
+    QImage ShotWhen(const QString& name, const std::function<bool(const QImage&)>& found)
+    {
+        QImage shown;
+        WaitUntil([&] {
+            shown = screen.Grab();
+            return found(shown);
+        });
+        return Keep(shown, name);
+    }
+
+    QImage Keep(const QImage& shown, const QString& name)
+    {
+        shown.save(QStringLiteral("%1/%2-%3.png").arg(shots).arg(++shotsTaken).arg(name), "PNG");
+        return shown;
     }
 
     void MoveTo(QPoint at) { XDoTool({"mousemove", QString::number(at.x()), QString::number(at.y())}); }
 
-    // Moves in small steps, as a hand does, so the program sees the way.
+    // Moves in small steps, as a hand does. The X server passes the moves on
+    // in order, so the program sees them before any later input.
     void GlideTo(QPoint from, QPoint to)
     {
-        for (int step = 1; step <= 5; ++step) {
+        for (int step = 1; step <= 5; ++step)
             MoveTo(from + (to - from) * step / 5);
-            Pause(60);
-        }
     }
 
+    // Keys for the window that has the keyboard: the X server passes them
+    // to it in order.
     void Keys(const QStringList& keys)
     {
-        for (const QString& key : keys) {
+        for (const QString& key : keys)
             XDoTool({"key", key});
-            Pause(300);
+    }
+
+    // A menu command by its keys, the menu bar's first and then one per
+    // menu: each key waits for the menu it opens, and the command for every
+    // menu to close, which the program does before it carries the command out.
+    void ChooseFromMenu(const QStringList& keys)
+    {
+        const int before = ShownWindows();
+        for (int opened = 1; opened < keys.size(); ++opened) {
+            XDoTool({"key", keys[opened - 1]});
+            ASSERT_TRUE(WaitUntil([&] { return ShownWindows() == before + opened; }))
+                << "no menu opened at " << keys[opened - 1].toStdString();
         }
+        XDoTool({"key", keys.last()});
+        ASSERT_TRUE(WaitUntil([&] { return ShownWindows() <= before; }))
+            << "the menu stayed open after " << keys.last().toStdString();
     }
 
     // The area a top-level window takes on the screen, its window manager's
@@ -257,20 +340,23 @@ protected:
         windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         windowManager.start("openbox", {});
         ASSERT_TRUE(windowManager.waitForStarted(5000));
-        QElapsedTimer timer;
-        timer.start();
-        while (Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("not found") && timer.elapsed() < 10000)
-            Pause(100);
+        ASSERT_TRUE(WaitUntil([&] { return !Run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("not found"); }))
+            << "the window manager did not start";
     }
 
     // Edit > Selectors > Rectangle, a drag from one corner to the other, Copy,
-    // Paste, a glide to where the region goes and a click there, then Save.
-    void CopyPasteAndSave(QPoint origin, POINT from, POINT to, POINT placed)
+    // Paste, a glide to where the region goes and a click there, then Save,
+    // into the image shown at origin and saved at path.
+    void CopyPasteAndSave(QPoint origin, POINT from, POINT to, POINT placed, const QString& path)
     {
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray before = saved.readAll();
+        saved.close();
+
         MoveTo(origin + QPoint(100, 100));
-        Keys({"alt+e", "s", "r"});
+        ASSERT_NO_FATAL_FAILURE(ChooseFromMenu({"alt+e", "s", "r"}));
         MoveTo(origin + QPoint(from.x, from.y));
-        Pause(200);
         XDoTool({"mousedown", "1"});
         GlideTo(origin + QPoint(from.x, from.y), origin + QPoint(to.x, to.y));
         Shot("dragging");
@@ -282,12 +368,17 @@ protected:
         XDoTool({"click", "1"});
         Shot("placed");
         Keys({"ctrl+s"});
+        // The file is written whole under another name and then renamed.
+        ASSERT_TRUE(WaitUntil([&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) && file.readAll() != before;
+        })) << "the image was not saved";
         Shot("saved");
     }
 
     void ExitProgram()
     {
-        Keys({"alt+f", "x"});
+        ASSERT_NO_FATAL_FAILURE(ChooseFromMenu({"alt+f", "x"}));
         int status = 0;
         ASSERT_TRUE(WaitForExit(&status)) << "the program did not end";
         EXPECT_EQ(status, 0);
@@ -295,7 +386,7 @@ protected:
 
     bool WaitForExit(int* status)
     {
-        if (!program.waitForFinished(30000))
+        if (!program.waitForFinished(kPatienceMs))
             return false;
         *status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
         return true;
@@ -308,6 +399,7 @@ protected:
     QProcess windowManager;
     QProcess program;
     QString display;
+    XScreen screen;
     QProcessEnvironment environment;
 };
 
@@ -323,15 +415,19 @@ TEST_F(RealWindowTest, RectangleCopiedPastedPlacedAndSavedWithRealInput)
     const QString window = WaitForWindow("Varnelo - photo.png");
     ASSERT_FALSE(window.isEmpty()) << "the main window did not show";
     XDoTool({"windowfocus", "--sync", window});
-    const QPoint origin = FindOnScreen(Shot("started"), picture);
+    ASSERT_TRUE(WaitForFocus(window));
+    const QPoint origin = FindOnScreen(ShotWhen("started", [&](const QImage& shown) {
+                                           return FindOnScreen(shown, picture) != QPoint(-1, -1);
+                                       }),
+                                       picture);
     ASSERT_NE(origin, QPoint(-1, -1)) << "the image is not on the screen";
 
     // A rectangle round the disc, pasted lower right.
     const POINT from{22, 14};
     const POINT to{58, 50};
     const POINT placed{140, 100};
-    CopyPasteAndSave(origin, from, to, placed);
-    ExitProgram();
+    ASSERT_NO_FATAL_FAILURE(CopyPasteAndSave(origin, from, to, placed, path));
+    ASSERT_NO_FATAL_FAILURE(ExitProgram());
     ExpectSavedComposition(path, original, from, to, placed);
 }
 
@@ -361,37 +457,45 @@ TEST_F(RealWindowTest, PhotoLargerThanTheScreenKeepsTheMainWindowOnItThroughTile
     const QRect screen(0, 0, 1024, 700);
     const auto expectMaximisedOnTheScreen = [&](const char* when) {
         SCOPED_TRACE(when);
-        QElapsedTimer timer;
-        timer.start();
-        while (!IsMaximised(window) && timer.elapsed() < 10000)
-            Pause(100);
-        EXPECT_TRUE(IsMaximised(window));
+        EXPECT_TRUE(WaitUntil([&] { return IsMaximised(window); }));
         const QRect frame = FrameOnScreen(window);
         EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                             << frame.height();
     };
     expectMaximisedOnTheScreen("started with the photo");
     XDoTool({"windowfocus", "--sync", window});
+    ASSERT_TRUE(WaitForFocus(window));
     Shot("photo");
 
+    // The file's name goes to the Open dialog once it has the keyboard.
     Keys({"ctrl+o"});
+    const QString dialog = WaitForWindow("Open");
+    ASSERT_FALSE(dialog.isEmpty()) << "no Open dialog";
+    ASSERT_TRUE(WaitForFocus(dialog)) << "the Open dialog did not get the keyboard";
     XDoTool({"type", "--delay", "20", small});
     Keys({"Return"});
     ASSERT_FALSE(WaitForWindow("Varnelo - small.png").isEmpty()) << "the small image did not open";
     expectMaximisedOnTheScreen("a small image opened beside the photo");
+    ASSERT_TRUE(WaitForFocus(window)) << "the main window did not get the keyboard back";
     Shot("photo-and-small");
-    Keys({"alt+v", "w", "t"});
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu({"alt+v", "w", "t"}));
     expectMaximisedOnTheScreen("tiled");
 
-    const QPoint origin = FindOnScreen(Shot("tiled"), picture);
+    // Tiled, the two images show side by side, their tops level.
+    const auto sideBySide = [&](const QImage& shown) {
+        const QPoint photoAt = FindOnScreen(shown, picture);
+        const QPoint smallAt = FindOnScreen(shown, smallPicture);
+        return photoAt != QPoint(-1, -1) && smallAt != QPoint(-1, -1) && photoAt.y() == smallAt.y();
+    };
+    const QPoint origin = FindOnScreen(ShotWhen("tiled", sideBySide), picture);
     ASSERT_NE(origin, QPoint(-1, -1)) << "the photo is not on the screen";
     XDoTool({"mousemove", QString::number(origin.x() + 200), QString::number(origin.y() + 200), "click", "1"});
     const POINT from{22, 14};
     const POINT to{58, 50};
     const POINT placed{300, 220};
-    CopyPasteAndSave(origin, from, to, placed);
+    ASSERT_NO_FATAL_FAILURE(CopyPasteAndSave(origin, from, to, placed, path));
     expectMaximisedOnTheScreen("pasted and saved");
-    ExitProgram();
+    ASSERT_NO_FATAL_FAILURE(ExitProgram());
     ExpectSavedComposition(path, original, from, to, placed);
 }
 
@@ -401,6 +505,7 @@ TEST_F(RealWindowTest, ImageThatCannotBeOpenedEndsTheProgramWithAFailure)
     const QString box = WaitForWindow("Varnelo");
     ASSERT_FALSE(box.isEmpty()) << "no message about the missing file";
     XDoTool({"windowfocus", "--sync", box});
+    ASSERT_TRUE(WaitForFocus(box));
     Shot("message");
     Keys({"Return"});
     int status = 0;
