@@ -7,7 +7,7 @@ namespace {
 // Cells that keep one thread busy enough to be worth calling to a pass: a
 // pass over fewer runs on the caller alone, and each further thread takes
 // this many more.
-constexpr std::size_t kCellsPerThread = 8192;
+constexpr std::size_t kCellsPerThread = 4096;
 // A band is at least this wide: a multigrid sweep also works a few columns
 // either side of its band, and that must stay a small part of the work.
 constexpr int kColumnsPerBand = 16;

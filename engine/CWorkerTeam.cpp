@@ -21,7 +21,10 @@ constexpr auto kFinishSpin = std::chrono::microseconds(500);
 // How long a member spins for its next call before it sleeps: the rounds of
 // one pass over a level follow one another within a few microseconds, while
 // the coarse levels that run on fewer threads take a hundred or more. A
-// member that spins through those too burns its core for nothing.
+// member that spins through those too burns its core for nothing, and on a
+// machine with cores to spare, waking it costs only microseconds. When every
+// core is busy, a member that sleeps loses its core to other work instead,
+// and it spins as long as the caller does.
 constexpr auto kCallSpin = std::chrono::microseconds(50);
 
 void Relax()
@@ -185,7 +188,7 @@ void CWorkerTeam::Serve(Call& call)
     std::uint32_t seen = 0;
     for (;;) {
         auto called = [&] { return call.round.load(std::memory_order_acquire) != seen; };
-        if (!SpinUntil(called, kCallSpin)) {
+        if (!SpinUntil(called, m_shortSlices ? kFinishSpin : kCallSpin)) {
             while (!called())
                 call.round.wait(seen, std::memory_order_acquire);
         }
