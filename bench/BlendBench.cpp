@@ -4,7 +4,9 @@
 // factorisation, the matrix build of a copy, and the factor-per-call path as
 // the baseline. Counters give the unknowns, the last compose's iterations,
 // refinements and fallback, and for the first compose the memory the process
-// took on top of what it held before the copy.
+// took on top of what it held before the copy, and "cpu_ms" the CPU time
+// the process spent per compose, every thread counted: beside the wall
+// time it shows what the team's threads cost the machine.
 // The Busy variants measure the same beside k other busy processes, as on a
 // user's machine where a browser or a build is running: `--benchmark_filter=
 // Busy` for k = 0, half the cores, all but one, all of them and twice as
@@ -17,6 +19,7 @@
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
 #include "PeakResident.h"
+#include "ProcessCpu.h"
 
 #include <benchmark/benchmark.h>
 #include <cholmod.h>
@@ -186,16 +189,20 @@ void ComposeAfterCopy(benchmark::State& state, BlendMode mode, int width, int he
     std::unique_ptr<Scene> scene;
     std::int64_t step = 0;
     double grown = -1;
+    ProcessCpuMeter cpu;
     for (auto _ : state) {
         state.PauseTiming();
         scene.reset();
         scene = std::make_unique<Scene>(width, height);   // a copy: nothing of the last region is kept
         state.ResumeTiming();
+        cpu.Start();
         scene->Compose(mode, ++step);
+        cpu.Stop();
         if (grown < 0)
             grown = static_cast<double>(PeakResidentBytes() - scene->heldBeforeCopy);
     }
     state.counters["grown_MB"] = grown / (1 << 20);
+    cpu.Report(state);
     SetCounters(state, *scene);
 }
 
@@ -230,8 +237,12 @@ void ComposeFollowing(benchmark::State& state, BlendMode mode, int width, int he
     scene.solver.UseDirectSolverOnly(directly);
     scene.Compose(mode, 0);
     std::int64_t step = 0;
+    ProcessCpuMeter cpu;
+    cpu.Start();
     for (auto _ : state)
         scene.Compose(mode, ++step);
+    cpu.Stop();
+    cpu.Report(state);
     SetCounters(state, scene);
 }
 

@@ -3,13 +3,16 @@
 // 4000 photo open, mouse input delivered through Qt, and every repaint that
 // the input asks for counted and timed along with it.
 //
-// Counters: "viewPaints" is the image view's paints per iteration.
+// Counters: "viewPaints" is the image view's paints per iteration, and
+// "cpu_ms" the CPU time the whole process spent per iteration, every
+// thread counted.
 
 #include "CMainFrame.h"
 #include "CPasteLayer.h"
 #include "CVarneloApp.h"
 #include "CVarneloDoc.h"
 #include "CVarneloView.h"
+#include "ProcessCpu.h"
 #include "resource.h"
 
 #include <QApplication>
@@ -123,10 +126,14 @@ void TimeMoves(benchmark::State& state, QWidget* widget, QPoint a, QPoint b)
 {
     const long paintsBefore = g_program->counter->paints;
     bool toA = false;
+    ProcessCpuMeter cpu;
+    cpu.Start();
     for (auto _ : state) {
         Move(widget, toA ? a : b);
         toA = !toA;
     }
+    cpu.Stop();
+    cpu.Report(state);
     state.counters["viewPaints"] = benchmark::Counter(double(g_program->counter->paints - paintsBefore),
                                                       benchmark::Counter::kAvgIterations);
 }

@@ -63,6 +63,7 @@ void CBandedSweep::Release()
 {
     m_columns.Release();
     m_written = {};
+    m_bandSums = {};
     m_bands = 0;
     m_height = 0;
 }
@@ -78,6 +79,7 @@ bool CBandedSweep::EnsureRings(const CMultigridLevel& level, CWorkerTeam& team)
     m_height = 0;
     try {
         m_written.assign(slots, Span{});
+        m_bandSums.assign(static_cast<std::size_t>(keptBands), ChannelSums{});
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -95,11 +97,11 @@ CBandedSweep::Ring CBandedSweep::BandRing(int band, int ring)
     return Ring{m_columns.data() + index * 3 * kChannels * stride, m_written.data() + 3 * index, stride};
 }
 
-bool CBandedSweep::Descend(CMultigridLevel& level, const float* f, CMultigridLevel* coarse, CWorkerTeam& team)
+bool CBandedSweep::Descend(CMultigridLevel& level, const Steps& steps, const float* f, CMultigridLevel* coarse,
+                           CWorkerTeam& team)
 {
     if (!EnsureRings(level, team))
         return false;
-    const std::vector<Step> steps = StepsFor(level.LambdaMax());
     level.Spans().ForEachBand(team, [&](int band, int first, int end) {
         if (level.IsFinest())
             DescendBand<true>(level, f, steps, band, first, end, coarse);
@@ -109,20 +111,15 @@ bool CBandedSweep::Descend(CMultigridLevel& level, const float* f, CMultigridLev
     return true;
 }
 
-bool CBandedSweep::Ascend(CMultigridLevel& level, const float* f, const CMultigridLevel* coarse, CWorkerTeam& team,
-                          ChannelSums* sums)
+bool CBandedSweep::Ascend(CMultigridLevel& level, const Steps& steps, const float* f, const CMultigridLevel* coarse,
+                          CWorkerTeam& team, ChannelSums* sums)
 {
     if (!EnsureRings(level, team))
         return false;
-    const std::vector<Step> steps = StepsFor(level.LambdaMax());
-    std::vector<ChannelSums> bandSums;
-    try {
-        bandSums.resize(static_cast<std::size_t>(level.Spans().Bands(team)));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    const auto bandSums = m_bandSums.begin(), bandSumsEnd = bandSums + level.Spans().Bands(team);
+    std::fill(bandSums, bandSumsEnd, ChannelSums{});
     level.Spans().ForEachBand(team, [&](int band, int first, int end) {
-        ChannelSums* mine = sums ? &bandSums[static_cast<std::size_t>(band)] : nullptr;
+        ChannelSums* mine = sums ? &bandSums[band] : nullptr;
         if (level.IsFinest())
             AscendBand<true>(level, f, steps, band, first, end, coarse, mine);
         else
@@ -133,10 +130,10 @@ bool CBandedSweep::Ascend(CMultigridLevel& level, const float* f, const CMultigr
         // Added in band order: the same bands give the same sums whichever
         // thread ran them.
         *sums = ChannelSums{};
-        for (const ChannelSums& part : bandSums) {
+        for (auto part = bandSums; part != bandSumsEnd; ++part) {
             for (int c = 0; c < kChannels; ++c) {
-                sums->dot[c] += part.dot[c];
-                sums->largest[c] = std::max(sums->largest[c], part.largest[c]);
+                sums->dot[c] += part->dot[c];
+                sums->largest[c] = std::max(sums->largest[c], part->largest[c]);
             }
         }
     }
@@ -149,8 +146,8 @@ bool CBandedSweep::Ascend(CMultigridLevel& level, const float* f, const CMultigr
 // three fine columns are done. Each step also covers the columns beside the
 // band that the steps after it read, so a band needs nothing of another.
 template <bool kFinest>
-void CBandedSweep::DescendBand(CMultigridLevel& level, const float* f, const std::vector<Step>& chebyshev, int band,
-                               int first, int end, CMultigridLevel* coarse)
+void CBandedSweep::DescendBand(CMultigridLevel& level, const float* f, const Steps& chebyshev, int band, int first,
+                               int end, CMultigridLevel* coarse)
 {
     const int steps = static_cast<int>(chebyshev.size());
     Ring rings[kRingsPerBand];
@@ -204,8 +201,8 @@ void CBandedSweep::DescendBand(CMultigridLevel& level, const float* f, const std
 // (stage 0), then the smoothing steps, each one column behind the stage
 // before; the last writes the new solution.
 template <bool kFinest>
-void CBandedSweep::AscendBand(CMultigridLevel& level, const float* f, const std::vector<Step>& chebyshev, int band,
-                              int first, int end, const CMultigridLevel* coarse, ChannelSums* sums)
+void CBandedSweep::AscendBand(CMultigridLevel& level, const float* f, const Steps& chebyshev, int band, int first,
+                              int end, const CMultigridLevel* coarse, ChannelSums* sums)
 {
     const int steps = static_cast<int>(chebyshev.size());
     Ring rings[kRingsPerBand];

@@ -12,9 +12,10 @@
 
 class CBandedSweep : public CChebyshevSmoother {
 public:
-    bool Descend(CMultigridLevel& level, const float* f, CMultigridLevel* coarse, CWorkerTeam& team) override;
-    bool Ascend(CMultigridLevel& level, const float* f, const CMultigridLevel* coarse, CWorkerTeam& team,
-                ChannelSums* sums) override;
+    bool Descend(CMultigridLevel& level, const Steps& steps, const float* f, CMultigridLevel* coarse,
+                 CWorkerTeam& team) override;
+    bool Ascend(CMultigridLevel& level, const Steps& steps, const float* f, const CMultigridLevel* coarse,
+                CWorkerTeam& team, ChannelSums* sums) override;
     // Frees the columns kept at hand.
     void Release();
 
@@ -25,16 +26,17 @@ private:
     bool EnsureRings(const CMultigridLevel& level, CWorkerTeam& team);
     Ring BandRing(int band, int ring);
     template <bool kFinest>
-    void DescendBand(CMultigridLevel& level, const float* f, const std::vector<Step>& steps, int band, int first,
-                     int end, CMultigridLevel* coarse);
+    void DescendBand(CMultigridLevel& level, const float* f, const Steps& steps, int band, int first, int end,
+                     CMultigridLevel* coarse);
     template <bool kFinest>
-    void AscendBand(CMultigridLevel& level, const float* f, const std::vector<Step>& steps, int band, int first,
-                    int end, const CMultigridLevel* coarse, ChannelSums* sums);
+    void AscendBand(CMultigridLevel& level, const float* f, const Steps& steps, int band, int first, int end,
+                    const CMultigridLevel* coarse, ChannelSums* sums);
 
     // Columns at hand: per band, a few rings of three columns each, laid
     // out for the tallest level so that every level can use them.
     CNumericArray<float> m_columns;
     std::vector<Span> m_written;   // rows each ring column holds
+    std::vector<ChannelSums> m_bandSums;   // per band, the sums of the way up
     int m_bands = 0;
     int m_height = 0;
 };

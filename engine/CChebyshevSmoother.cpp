@@ -1,7 +1,5 @@
 #include "CChebyshevSmoother.h"
 
-#include "SolverParameters.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -35,17 +33,18 @@ const float* PlaneColumn(const CMultigridLevel& level, const float* f, int c, in
 
 } // namespace
 
-std::vector<CChebyshevSmoother::Step> CChebyshevSmoother::StepsFor(double lambdaMax)
+CChebyshevSmoother::Steps CChebyshevSmoother::StepsFor(double lambdaMax)
 {
     const double lower = lambdaMax / kSolverParameters.smoothedRange;
     const double theta = 0.5 * (lambdaMax + lower);
     const double delta = 0.5 * (lambdaMax - lower);
     const double sigma = theta / delta;
-    std::vector<Step> steps{{0.0f, static_cast<float>(1.0 / theta)}};
+    Steps steps{};
+    steps[0] = {0.0f, static_cast<float>(1.0 / theta)};
     double rho = 1.0 / sigma;
-    for (int step = 1; step < kSolverParameters.smoothingDegree; ++step) {
+    for (std::size_t step = 1; step < steps.size(); ++step) {
         const double next = 1.0 / (2.0 * sigma - rho);
-        steps.push_back({static_cast<float>(next * rho), static_cast<float>(2.0 * next / delta)});
+        steps[step] = {static_cast<float>(next * rho), static_cast<float>(2.0 * next / delta)};
         rho = next;
     }
     return steps;

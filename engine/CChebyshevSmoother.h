@@ -8,8 +8,9 @@
 // numbers.
 
 #include "CMultigridLevel.h"
+#include "SolverParameters.h"
 
-#include <vector>
+#include <array>
 
 class CWorkerTeam;
 
@@ -24,22 +25,26 @@ public:
         float keep;
         float scale;
     };
+    using Steps = std::array<Step, kSolverParameters.smoothingDegree>;
 
     virtual ~CChebyshevSmoother() = default;
 
+    // The steps for a level whose D^-1 A has no eigenvalue above lambdaMax.
+    static Steps StepsFor(double lambdaMax);
+
     // The way down: u = S f from zero, and with a coarser level that level's
     // right-hand side P^T (f - A u). f is kChannels planes of the level, one
-    // after the other. False when the memory a sweep needs cannot be had.
-    virtual bool Descend(CMultigridLevel& level, const float* f, CMultigridLevel* coarse, CWorkerTeam& team) = 0;
+    // after the other; `steps` are the level's. False when the memory a
+    // sweep needs cannot be had.
+    virtual bool Descend(CMultigridLevel& level, const Steps& steps, const float* f, CMultigridLevel* coarse,
+                         CWorkerTeam& team) = 0;
     // The way up: u = S (u + P e), e the coarser level's solution, smoothing
     // from u + P e as the start; without a coarser level, u is smoothed again.
     // With sums, their values for the new u.
-    virtual bool Ascend(CMultigridLevel& level, const float* f, const CMultigridLevel* coarse, CWorkerTeam& team,
-                        ChannelSums* sums) = 0;
+    virtual bool Ascend(CMultigridLevel& level, const Steps& steps, const float* f, const CMultigridLevel* coarse,
+                        CWorkerTeam& team, ChannelSums* sums) = 0;
 
 protected:
-    // The steps for a level whose D^-1 A has no eigenvalue above lambdaMax.
-    static std::vector<Step> StepsFor(double lambdaMax);
 
     // The first step from zero on column x: scale D^-1 f.
     template <bool kFinest>

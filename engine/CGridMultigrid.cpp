@@ -3,14 +3,28 @@
 #include "CWorkerTeam.h"
 #include "SolverParameters.h"
 
+#include <new>
+
 bool CGridMultigrid::Build(int width, int height, const std::uint8_t* active, CWorkerTeam& team)
 {
-    return m_hierarchy.Build(width, height, active, team);
+    Release();
+    if (!m_hierarchy.Build(width, height, active, team))
+        return false;
+    try {
+        m_steps.resize(m_hierarchy.Depth());
+    } catch (const std::bad_alloc&) {
+        Release();
+        return false;
+    }
+    for (std::size_t l = 0; l < m_steps.size(); ++l)
+        m_steps[l] = CChebyshevSmoother::StepsFor(m_hierarchy.Level(l).LambdaMax());
+    return true;
 }
 
 void CGridMultigrid::Release()
 {
     m_hierarchy.Release();
+    m_steps = {};
     m_banded.Release();
 }
 
@@ -29,15 +43,17 @@ bool CGridMultigrid::Apply(const float* r, ChannelSums& sums, CWorkerTeam& team)
     const std::size_t last = m_hierarchy.Depth() - 1;
     auto level = [&](std::size_t l) -> CMultigridLevel& { return m_hierarchy.Level(l); };
     auto rhs = [&](std::size_t l) { return l == 0 ? r : level(l).RightHandSide(); };
-    if (last == 0)
-        return smoother.Descend(level(0), r, nullptr, team) && smoother.Ascend(level(0), r, nullptr, team, &sums);
+    if (last == 0) {
+        return smoother.Descend(level(0), m_steps[0], r, nullptr, team)
+               && smoother.Ascend(level(0), m_steps[0], r, nullptr, team, &sums);
+    }
 
     bool ok = true;
     for (std::size_t l = 0; l < last && ok; ++l)
-        ok = smoother.Descend(level(l), rhs(l), &level(l + 1), team);
+        ok = smoother.Descend(level(l), m_steps[l], rhs(l), &level(l + 1), team);
     ok = ok && SolveCoarsest(team);
     for (std::size_t l = last; l-- > 0 && ok;)
-        ok = smoother.Ascend(level(l), rhs(l), &level(l + 1), team, l == 0 ? &sums : nullptr);
+        ok = smoother.Ascend(level(l), m_steps[l], rhs(l), &level(l + 1), team, l == 0 ? &sums : nullptr);
     return ok;
 }
 
@@ -48,9 +64,10 @@ bool CGridMultigrid::SolveCoarsest(CWorkerTeam& team)
     if (m_hierarchy.SolveCoarsestExactly())
         return true;
     CChebyshevSmoother& smoother = Smoother();
-    CMultigridLevel& coarsest = m_hierarchy.Level(m_hierarchy.Depth() - 1);
-    bool ok = smoother.Descend(coarsest, coarsest.RightHandSide(), nullptr, team);
+    const std::size_t last = m_hierarchy.Depth() - 1;
+    CMultigridLevel& coarsest = m_hierarchy.Level(last);
+    bool ok = smoother.Descend(coarsest, m_steps[last], coarsest.RightHandSide(), nullptr, team);
     for (int sweep = 1; sweep < kSolverParameters.coarsestSweeps && ok; ++sweep)
-        ok = smoother.Ascend(coarsest, coarsest.RightHandSide(), nullptr, team, nullptr);
+        ok = smoother.Ascend(coarsest, m_steps[last], coarsest.RightHandSide(), nullptr, team, nullptr);
     return ok;
 }

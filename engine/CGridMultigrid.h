@@ -10,6 +10,7 @@
 #include "CPlainSweep.h"
 
 #include <cstdint>
+#include <vector>
 
 class CWorkerTeam;
 
@@ -44,6 +45,7 @@ private:
     bool SolveCoarsest(CWorkerTeam& team);
 
     CMultigridHierarchy m_hierarchy;
+    std::vector<CChebyshevSmoother::Steps> m_steps;   // each level's smoothing steps
     CBandedSweep m_banded;
     CPlainSweep m_plainSweep;
     bool m_plain = false;

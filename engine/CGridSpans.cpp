@@ -4,8 +4,10 @@
 
 namespace {
 
-// Below this many cells a pass is quicker on one thread than handed out.
-constexpr std::size_t kCellsWorthTheTeam = 8192;
+// Cells that keep one thread busy enough to be worth calling to a pass: a
+// pass over fewer runs on the caller alone, and each further thread takes
+// this many more.
+constexpr std::size_t kCellsPerThread = 4096;
 // A band is at least this wide: a multigrid sweep also works a few columns
 // either side of its band, and that must stay a small part of the work.
 constexpr int kColumnsPerBand = 16;
@@ -28,11 +30,18 @@ void CGridSpans::Release()
     m_cellsBefore = {};
 }
 
+int CGridSpans::Threads(const CWorkerTeam& team) const
+{
+    const std::size_t busy = m_cells / kCellsPerThread;
+    return static_cast<int>(std::clamp<std::size_t>(busy, 1, static_cast<std::size_t>(team.Size())));
+}
+
 int CGridSpans::Bands(const CWorkerTeam& team) const
 {
-    if (team.Size() == 1 || m_cells < kCellsWorthTheTeam)
+    const int threads = Threads(team);
+    if (threads == 1)
         return 1;
-    return std::max(1, std::min(team.Size() * kBandsPerMember, m_width / kColumnsPerBand));
+    return std::max(1, std::min(threads * kBandsPerMember, m_width / kColumnsPerBand));
 }
 
 // The first column of band `band`: where the cells before it reach that

@@ -26,9 +26,12 @@ public:
     // Column x's span; a column beyond the grid has none.
     Span Column(int x) const { return x >= 0 && x < m_width ? m_spans[static_cast<std::size_t>(x)] : Span{}; }
 
-    // The number of bands the work is split into for a team of this size:
-    // more than its members, so that the members that run take the bands a
-    // slower one leaves; one when the work is too small to hand out.
+    // The threads of the team that work on a pass over the cells: as many
+    // as the cells keep busy, the caller counted.
+    int Threads(const CWorkerTeam& team) const;
+    // The number of bands the work is split into for those threads: more
+    // than them, so that the threads that run take the bands a slower one
+    // leaves; one when the work is too small to hand out.
     int Bands(const CWorkerTeam& team) const;
     // step(band, x) for every column with active cells, bands spread over the team.
     template <typename Step>
@@ -85,7 +88,7 @@ void CGridSpans::ForEachBand(CWorkerTeam& team, const Work& work) const
     if (bands == 1)
         band(0);
     else
-        team.Run(bands, band);
+        team.Run(bands, Threads(team), band);
 }
 
 template <typename Step>

@@ -37,27 +37,31 @@ private:
 
 } // namespace
 
-bool CPlainSweep::Descend(CMultigridLevel& level, const float* f, CMultigridLevel* coarse, CWorkerTeam& team)
+bool CPlainSweep::Descend(CMultigridLevel& level, const Steps& steps, const float* f, CMultigridLevel* coarse,
+                          CWorkerTeam& team)
 try {
-    level.IsFinest() ? DescendOn<true>(level, f, coarse, team) : DescendOn<false>(level, f, coarse, team);
+    level.IsFinest() ? DescendOn<true>(level, steps, f, coarse, team) : DescendOn<false>(level, steps, f, coarse, team);
     return true;
 } catch (const std::bad_alloc&) {
     return false;
 }
 
-bool CPlainSweep::Ascend(CMultigridLevel& level, const float* f, const CMultigridLevel* coarse, CWorkerTeam& team,
-                         ChannelSums* sums)
+bool CPlainSweep::Ascend(CMultigridLevel& level, const Steps& steps, const float* f, const CMultigridLevel* coarse,
+                         CWorkerTeam& team, ChannelSums* sums)
 try {
-    level.IsFinest() ? AscendOn<true>(level, f, coarse, team, sums) : AscendOn<false>(level, f, coarse, team, sums);
+    if (level.IsFinest())
+        AscendOn<true>(level, steps, f, coarse, team, sums);
+    else
+        AscendOn<false>(level, steps, f, coarse, team, sums);
     return true;
 } catch (const std::bad_alloc&) {
     return false;
 }
 
 template <bool kFinest>
-void CPlainSweep::DescendOn(CMultigridLevel& level, const float* f, CMultigridLevel* coarse, CWorkerTeam& team)
+void CPlainSweep::DescendOn(CMultigridLevel& level, const Steps& steps, const float* f, CMultigridLevel* coarse,
+                            CWorkerTeam& team)
 {
-    const std::vector<Step> steps = StepsFor(level.LambdaMax());
     const CGridSpans& spans = level.Spans();
     Planes values(level), next(level), direction(level), nextDirection(level);
 
@@ -86,10 +90,9 @@ void CPlainSweep::DescendOn(CMultigridLevel& level, const float* f, CMultigridLe
 }
 
 template <bool kFinest>
-void CPlainSweep::AscendOn(CMultigridLevel& level, const float* f, const CMultigridLevel* coarse, CWorkerTeam& team,
-                           ChannelSums* sums)
+void CPlainSweep::AscendOn(CMultigridLevel& level, const Steps& steps, const float* f,
+                           const CMultigridLevel* coarse, CWorkerTeam& team, ChannelSums* sums)
 {
-    const std::vector<Step> steps = StepsFor(level.LambdaMax());
     const CGridSpans& spans = level.Spans();
     Planes values(level), next(level), direction(level), nextDirection(level);
 

@@ -7,14 +7,16 @@
 
 class CPlainSweep : public CChebyshevSmoother {
 public:
-    bool Descend(CMultigridLevel& level, const float* f, CMultigridLevel* coarse, CWorkerTeam& team) override;
-    bool Ascend(CMultigridLevel& level, const float* f, const CMultigridLevel* coarse, CWorkerTeam& team,
-                ChannelSums* sums) override;
+    bool Descend(CMultigridLevel& level, const Steps& steps, const float* f, CMultigridLevel* coarse,
+                 CWorkerTeam& team) override;
+    bool Ascend(CMultigridLevel& level, const Steps& steps, const float* f, const CMultigridLevel* coarse,
+                CWorkerTeam& team, ChannelSums* sums) override;
 
 private:
     template <bool kFinest>
-    static void DescendOn(CMultigridLevel& level, const float* f, CMultigridLevel* coarse, CWorkerTeam& team);
+    static void DescendOn(CMultigridLevel& level, const Steps& steps, const float* f, CMultigridLevel* coarse,
+                          CWorkerTeam& team);
     template <bool kFinest>
-    static void AscendOn(CMultigridLevel& level, const float* f, const CMultigridLevel* coarse, CWorkerTeam& team,
-                         ChannelSums* sums);
+    static void AscendOn(CMultigridLevel& level, const Steps& steps, const float* f, const CMultigridLevel* coarse,
+                         CWorkerTeam& team, ChannelSums* sums);
 };

@@ -12,12 +12,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a thread spins before it sleeps, for the next round or for the
-// end of this one: longer than the gaps between a solve's rounds, so that a
-// member keeps its core through a solve, and short against a solve, so that
-// a member held up gives the core back. Beside busy processes, shorter
-// spins lose the core at every round and longer ones burn it.
-constexpr auto kSpinTime = std::chrono::microseconds(500);
+// How long the caller spins for the last tasks of its round before it
+// sleeps: longer than a band takes, so that it keeps its core through a
+// solve, and short against a solve, so that a caller held up gives the core
+// back. Beside busy processes, shorter spins lose the core at every round
+// and longer ones burn it.
+constexpr auto kFinishSpin = std::chrono::microseconds(500);
+// How long a member spins for its next call before it sleeps: the rounds of
+// one pass over a level follow one another within a few microseconds, while
+// the coarse levels that run on fewer threads take a hundred or more. A
+// member that spins through those too burns its core for nothing, and on a
+// machine with cores to spare, waking it costs only microseconds. When every
+// core is busy, a member that sleeps loses its core to other work instead,
+// and it spins as long as the caller does.
+constexpr auto kCallSpin = std::chrono::microseconds(50);
 
 void Relax()
 {
@@ -26,11 +34,11 @@ void Relax()
 #endif
 }
 
-// Spins until done() holds or the spin time is over; true when it held.
+// Spins until done() holds or `time` is over; true when it held.
 template <typename Done>
-bool SpinUntil(const Done& done)
+bool SpinUntil(const Done& done, Clock::duration time)
 {
-    const Clock::time_point end = Clock::now() + kSpinTime;
+    const Clock::time_point end = Clock::now() + time;
     for (int spins = 0;; ++spins) {
         if (done())
             return true;
@@ -47,9 +55,11 @@ CWorkerTeam::CWorkerTeam(int threads, Slices slices, const Starter& start)
     , m_callerSlice(m_shortSlices)
 {
     try {
-        m_threads.reserve(static_cast<std::size_t>(std::max(0, threads - 1)));
-        for (int member = 1; member < threads; ++member)
-            m_threads.push_back(start([this] { Serve(); }));
+        const std::size_t members = static_cast<std::size_t>(std::max(0, threads - 1));
+        m_calls = std::vector<Call>(members);
+        m_threads.reserve(members);
+        for (Call& call : m_calls)
+            m_threads.push_back(start([this, &call] { Serve(call); }));
     } catch (...) {
         // The team works with the members it has.
     }
@@ -58,8 +68,10 @@ CWorkerTeam::CWorkerTeam(int threads, Slices slices, const Starter& start)
 CWorkerTeam::~CWorkerTeam()
 {
     m_stopping.store(true, std::memory_order_relaxed);
-    m_round.fetch_add(1, std::memory_order_release);
-    m_round.notify_all();
+    for (std::size_t member = 0; member < m_threads.size(); ++member) {
+        m_calls[member].round.store(m_round + 1, std::memory_order_release);
+        m_calls[member].round.notify_one();
+    }
     for (std::thread& thread : m_threads)
         thread.join();
 }
@@ -92,9 +104,10 @@ bool CWorkerTeam::EveryCoreBusy()
     return cores > 0 && runnable - 1 >= cores;
 }
 
-void CWorkerTeam::Run(int count, const std::function<void(int)>& task)
+void CWorkerTeam::Run(int count, int threads, const std::function<void(int)>& task)
 {
-    if (m_threads.empty() || count <= 1) {
+    const int called = std::min({static_cast<int>(m_threads.size()), threads - 1, count - 1});
+    if (called <= 0) {
         for (int i = 0; i < count; ++i)
             task(i);
         return;
@@ -103,8 +116,13 @@ void CWorkerTeam::Run(int count, const std::function<void(int)>& task)
     m_count = count;
     m_unfinished.store(count, std::memory_order_relaxed);
     m_unclaimed.store(count, std::memory_order_release);
-    m_round.fetch_add(1, std::memory_order_release);
-    m_round.notify_all();
+    // Always the first members: those not called sleep on undisturbed.
+    ++m_round;
+    for (int member = 0; member < called; ++member) {
+        Call& call = m_calls[static_cast<std::size_t>(member)];
+        call.round.store(m_round, std::memory_order_release);
+        call.round.notify_one();
+    }
     Work();
     AwaitFinish();
     m_task = nullptr;
@@ -157,28 +175,24 @@ void CWorkerTeam::Finish(int tasks)
 void CWorkerTeam::AwaitFinish() const
 {
     auto finished = [this] { return m_unfinished.load(std::memory_order_acquire) == 0; };
-    if (SpinUntil(finished))
+    if (SpinUntil(finished, kFinishSpin))
         return;
     for (int left = m_unfinished.load(std::memory_order_acquire); left != 0;
          left = m_unfinished.load(std::memory_order_acquire))
         m_unfinished.wait(left, std::memory_order_acquire);
 }
 
-// Waits until the round number is no longer `seen`.
-void CWorkerTeam::AwaitRound(std::uint32_t seen) const
-{
-    auto started = [&] { return m_round.load(std::memory_order_acquire) != seen; };
-    if (!SpinUntil(started))
-        m_round.wait(seen, std::memory_order_acquire);
-}
-
-void CWorkerTeam::Serve()
+void CWorkerTeam::Serve(Call& call)
 {
     const CThreadSlice slice(m_shortSlices);
     std::uint32_t seen = 0;
     for (;;) {
-        AwaitRound(seen);
-        seen = m_round.load(std::memory_order_acquire);
+        auto called = [&] { return call.round.load(std::memory_order_acquire) != seen; };
+        if (!SpinUntil(called, m_shortSlices ? kFinishSpin : kCallSpin)) {
+            while (!called())
+                call.round.wait(seen, std::memory_order_acquire);
+        }
+        seen = call.round.load(std::memory_order_acquire);
         if (m_stopping.load(std::memory_order_relaxed))
             return;
         Work();

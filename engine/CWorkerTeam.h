@@ -1,14 +1,20 @@
 #pragma once
 // A team of threads that lives for one piece of work, done in rounds: the
 // tasks of a round, numbered 0..count-1, are claimed one at a time by
-// whichever member is free, the calling thread included, and Run returns as
-// soon as every task has finished. A member that the system does not run
-// holds up nothing but the task it has claimed: the others take the rest,
-// and a round never waits for a member to arrive. Between rounds the members
-// spin for a short while, since a solve's next round follows within
-// microseconds, and then sleep; the caller does the same while the last
-// tasks of a round finish. The destructor joins every thread, so none
-// outlives the work it was started for.
+// whichever of the threads called to it is free, the calling thread
+// included, and Run returns as soon as every task has finished. A member
+// that the system does not run holds up nothing but the task it has
+// claimed: the others take the rest, and a round never waits for a member
+// to arrive.
+//
+// A round calls only as many members as its work can use, always the first
+// ones; the others sleep on. After a round a member spins only briefly for
+// its next call, since within a solve's pass the next round follows in
+// microseconds, and then sleeps: the gaps that last longer (the coarse
+// levels of a multigrid, the work between solves) would otherwise burn a
+// core each. The caller spins a little longer for the last tasks of its
+// round, which it needs before it can go on. The destructor joins every
+// thread, so none outlives the work it was started for.
 //
 // When every core already has other work, each member shares its core, and
 // one taken off it in the middle of a task holds up the round for the
@@ -53,7 +59,11 @@ public:
     // Runs task(0) .. task(count - 1), each once. When a task throws, the
     // tasks not yet begun are dropped, those running finish, and then the
     // first exception is rethrown here.
-    void Run(int count, const std::function<void(int)>& task);
+    void Run(int count, const std::function<void(int)>& task) { Run(count, Size(), task); }
+    // The same on at most `threads` of the team's threads, the caller
+    // counted: work too small to keep the whole team busy is not worth
+    // waking every member for, and the others sleep on.
+    void Run(int count, int threads, const std::function<void(int)>& task);
 
     // The cores this process may run on.
     static int AvailableCores();
@@ -63,12 +73,17 @@ public:
     static bool EveryCoreBusy();
 
 private:
-    void Serve();
+    // Where the caller calls one member to a round: a word of its own, so
+    // that a member waiting for its call reads nothing the others write.
+    struct alignas(64) Call {
+        std::atomic<std::uint32_t> round{0};   // the last round this member was called to
+    };
+
+    void Serve(Call& call);
     void Work();
     int Claim();
     void Fail(std::exception_ptr error);
     void Finish(int tasks);
-    void AwaitRound(std::uint32_t seen) const;
     void AwaitFinish() const;
 
     // Claiming a task synchronises with the Run that published it, and a
@@ -78,11 +93,12 @@ private:
     int m_count = 0;
     std::atomic<int> m_unclaimed{0};              // tasks of the round not yet begun
     std::atomic<int> m_unfinished{0};             // tasks of the round not yet finished
-    std::atomic<std::uint32_t> m_round{0};        // changes when a round starts or the team stops
+    std::uint32_t m_round = 0;                    // the caller's count of rounds
     std::atomic<bool> m_stopping{false};
     std::mutex m_errorMutex;
     std::exception_ptr m_error;                   // the round's first exception
     const bool m_shortSlices;                     // set before the members start
+    std::vector<Call> m_calls;                    // one per member, in the order they started
     std::vector<std::thread> m_threads;
     const CThreadSlice m_callerSlice;             // while the caller works beside members
 };

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -57,6 +59,29 @@ TEST(CWorkerTeam, TasksRunOnSeveralThreads)
             std::this_thread::yield();
     });
     EXPECT_NE(ids[0], ids[1]);
+}
+
+// A round handed to fewer threads than the team has runs on no more of
+// them: the members not called sleep on instead of taking tasks of work too
+// small to share. Every task still runs once.
+TEST(CWorkerTeam, ARoundRunsOnNoMoreThreadsThanItIsGiven)
+{
+    for (int threads : {1, 2, 3}) {
+        CWorkerTeam team(5);
+        ASSERT_EQ(team.Size(), 5);
+        std::mutex mutex;
+        std::set<std::thread::id> seen;
+        std::atomic<int> runs{0};
+        for (int round = 0; round < 100; ++round) {
+            team.Run(20, threads, [&](int) {
+                ++runs;
+                const std::lock_guard<std::mutex> lock(mutex);
+                seen.insert(std::this_thread::get_id());
+            });
+        }
+        EXPECT_EQ(runs.load(), 100 * 20) << threads << " threads";
+        EXPECT_LE(seen.size(), static_cast<std::size_t>(threads)) << threads << " threads";
+    }
 }
 
 // Asked for short slices, every thread of a team works on them while the
