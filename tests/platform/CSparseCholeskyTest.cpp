@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -180,36 +181,48 @@ TEST(SparseCholesky, FactorisesOnTheCallingThreadAlone)
     EXPECT_EQ(ThreadsOfThisProcess(), before);
 }
 
-// Memory may run out at any allocation of a solve of three planes: the
-// solve then reports failure or gives the exact solution, and the program
-// goes on.
+// Memory may run out at any allocation of a solve of three planes, the
+// first one, which sets up its workspace, or a later one of a large system:
+// the solve then reports failure or gives the exact solution, and the
+// program goes on.
 TEST(SparseCholeskyMemory, RunningOutInASolveEndsNothing)
 {
-    const Lower a = GridLaplacian(128);
     constexpr int kPlanes = 3;
-    const std::vector<double> exact = ExactSolution(a.n, kPlanes);
-    const std::vector<double> b = Product(a, exact);
-    std::vector<double> x(b.size());
-    for (long skip = 0;; ++skip) {
-        SCOPED_TRACE(testing::Message() << "allocation " << skip << " fails");
-        CSparseCholesky cholesky;   // the first solve's allocations each time
-        ASSERT_TRUE(Factorise(cholesky, a));
-        bool solved = false;
-        bool failed = false;
-        {
-            FailingAllocation failing(skip);
-            solved = cholesky.Solve(kPlanes, b.data(), x.data(), 1e-13, 3);
-            failed = failing.Failed();
+    const struct {
+        const char* what;
+        Lower a;
+        bool first;
+    } cases[] = {{"a first solve", GridLaplacian(8), true}, {"a later solve", GridLaplacian(128), false}};
+    for (const auto& c : cases) {
+        const std::vector<double> exact = ExactSolution(c.a.n, kPlanes);
+        const std::vector<double> b = Product(c.a, exact);
+        std::vector<double> x(b.size());
+        std::unique_ptr<CSparseCholesky> cholesky;
+        for (long skip = 0;; ++skip) {
+            SCOPED_TRACE(testing::Message() << c.what << ", allocation " << skip << " fails");
+            if (!cholesky || c.first) {
+                cholesky = std::make_unique<CSparseCholesky>();
+                ASSERT_TRUE(Factorise(*cholesky, c.a));
+                ASSERT_TRUE(c.first || cholesky->Solve(kPlanes, b.data(), x.data()));
+            }
+            bool solved = false;
+            bool failed = false;
+            {
+                FailingAllocation failing(skip);
+                solved = cholesky->Solve(kPlanes, b.data(), x.data(), 1e-13, 3);
+                failed = failing.Failed();
+            }
+            if (solved) {
+                double largest = 0.0;
+                for (size_t k = 0; k < x.size(); ++k)
+                    largest = std::max(largest, std::fabs(x[k] - exact[k]));
+                EXPECT_LE(largest, 1e-12);
+            }
+            if (!failed)
+                break;
+            EXPECT_TRUE(cholesky->Solve(kPlanes, b.data(), x.data(), 1e-13, 3))
+                << "nothing of a failed solve stays behind";
         }
-        if (solved) {
-            double largest = 0.0;
-            for (size_t k = 0; k < x.size(); ++k)
-                largest = std::max(largest, std::fabs(x[k] - exact[k]));
-            EXPECT_LE(largest, 1e-12);
-        }
-        if (!failed)
-            break;
-        EXPECT_TRUE(cholesky.Solve(kPlanes, b.data(), x.data(), 1e-13, 3)) << "nothing of a failed solve stays behind";
     }
 }
 
