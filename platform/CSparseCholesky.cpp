@@ -10,21 +10,20 @@
 
 #include <unistd.h>
 
-// The factorisation runs on the calling thread alone, for two reasons.
-// OpenBLAS's own threads spun against CHOLMOD's OpenMP threads, and a
-// region's fronts are too small for BLAS threads to pay off, so OpenBLAS
-// keeps to the calling thread. CHOLMOD's supernodal factorisation puts only
-// the filling of each large supernode (clearing it, copying the matrix in,
-// adding the updates) on OpenMP threads, always as many as it was built for
-// (four in Debian's build, whatever OMP_NUM_THREADS says), and they spin
-// through the dense work in between, for which they wait. On 8
-// quiet cores they took a region of 1024 x 1024 from 3.1 s to 2.9 s for
-// 11 s of CPU instead of 3.1 s, and 256 x 256 from 0.14 s to 0.22 s; beside
-// busy programs, where a spinning thread holds a core that another one needs,
-// 256 x 256 took 9 s for 13 s of CPU. The wait policy that would make them
-// sleep is read from the environment before main, so the factorisation asks
-// for no active parallel region instead (OpenMP's max-active-levels of 0),
-// on the thread that factors, for as long as it factors.
+// The factorisation runs on the calling thread alone. OpenBLAS's own
+// threads spun against CHOLMOD's OpenMP threads, and a region's fronts are
+// too small for BLAS threads to pay off. CHOLMOD's supernodal factorisation
+// puts only the filling of each large supernode (clearing it, copying the
+// matrix in, adding the updates) on OpenMP threads, always as many as it
+// was built for (four in Debian's build, whatever OMP_NUM_THREADS says), and
+// they spin while the calling thread does the dense work in between. With
+// little else running on 8 cores, they took the numeric factorisation of a
+// 1024 x 1024 region from 3.1 s to 2.9 s, for 11 s of CPU, and slowed
+// 256 x 256 from 0.14 s to 0.22 s; beside busy programs, whose cores the
+// spinning threads hold, 256 x 256 took 9 s. The wait policy that would let
+// them sleep is read from the environment before main, so the factorisation
+// asks for no active parallel region instead (an OpenMP max-active-levels of
+// 0), on the thread that factors and while it factors.
 //
 // Both runtimes are named, and linked by name: they must be the very ones
 // that CHOLMOD calls.
