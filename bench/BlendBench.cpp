@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -313,6 +314,38 @@ void BM_FactorPerCallBaseline(benchmark::State& state)
     SetCounters(state, scene);
 }
 
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// args: side, busy processes: the factorisation that a compose falls back
+// to, of a side x side region's matrix, as the editor makes it. Time is wall
+// time and CPU the whole process's (the busy processes are others).
+// `cores` is that CPU over the wall time: the threads that kept a core, so
+// above the threads that work when some spin while they wait. For the
+// figure held to one OpenMP thread: OMP_THREAD_LIMIT=1.
+void BM_FactoriseBusy(benchmark::State& state)
+{
+    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)));
+    scene.solver.UseDirectSolverOnly(true);
+    scene.Compose(BLEND_SEAMLESS, 0);
+    const CcsMatrix& m = scene.solver.m_matrix;
+    CSparseCholesky cholesky;
+    const BusyProcesses busy(static_cast<int>(state.range(1)));
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuSeconds();
+    for (auto _ : state) {
+        if (!cholesky.Factorise(m.n, m.colptr, m.rowind, m.values))
+            state.SkipWithError("the factorisation failed");
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    state.counters["cores"] = (ProcessCpuSeconds() - cpuStart) / wall;
+    state.counters["unknowns"] = m.n;
+}
+
 } // namespace
 
 BENCHMARK(BM_BuildMatrix)->Arg(64)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
@@ -358,5 +391,12 @@ BENCHMARK(BM_ComposeAfterCopyBusy)
 
 BENCHMARK(BM_FactorPerCallBaseline)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FactorPerCallBaseline)->Arg(512)->Arg(1024)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_FactoriseBusy)
+    ->ArgsProduct({{256, 512}, {0, Cores()}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

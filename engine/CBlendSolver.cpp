@@ -562,8 +562,9 @@ bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const PO
     if (!m_cholesky.HasFactor()
         && !m_cholesky.Factorise(m_matrix.n, m_matrix.colptr, m_matrix.rowind, m_matrix.values))
         return false;
+    const auto onTheTeam = [&team](int count, const std::function<void(int)>& task) { team.Run(count, task); };
     if (!m_cholesky.Solve(3, m_rhs.data(), m_solution.data(), kSolverParameters.refinedTolerance,
-                          kSolverParameters.maxRefinements))
+                          kSolverParameters.maxRefinements, onTheTeam))
         return false;
     m_report.error = m_cholesky.Error();
     const size_t h = static_cast<size_t>(m_nHeight);

@@ -7,16 +7,29 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include <unistd.h>
 
-// OpenBLAS's own threads and the OpenMP threads that CHOLMOD's factorisation
-// always starts spin against each other: a 256 x 256 region took seconds to
-// factor instead of a fifth of one. The region's fronts are too small for
-// BLAS threads to pay off anyway, so OpenBLAS runs on the calling thread.
+// The factorisation runs on the calling thread alone. OpenBLAS's own
+// threads spun against CHOLMOD's OpenMP threads, and a region's fronts are
+// too small for BLAS threads to pay off. CHOLMOD's supernodal factorisation
+// puts only the filling of each large supernode (clearing it, copying the
+// matrix in, adding the updates) on OpenMP threads, always as many as it
+// was built for (four in Debian's build, whatever OMP_NUM_THREADS says), and
+// they spin while the calling thread does the dense work in between. With
+// little else running on 8 cores, they took the numeric factorisation of a
+// 1024 x 1024 region from 3.1 s to 2.9 s, for 11 s of CPU, and slowed
+// 256 x 256 from 0.14 s to 0.22 s; beside busy programs, whose cores the
+// spinning threads hold, 256 x 256 took 9 s. The wait policy that would let
+// them sleep is read from the environment before main, so the factorisation
+// asks for no active parallel region instead (an OpenMP max-active-levels of
+// 0), on the thread that factors and while it factors.
+//
+// Both runtimes are named, and linked by name: they must be the very ones
+// that CHOLMOD calls.
 extern "C" void openblas_set_num_threads(int threads);
+extern "C" int omp_get_max_active_levels();
+extern "C" void omp_set_max_active_levels(int levels);
 
 namespace {
 
@@ -43,6 +56,19 @@ void KeepBlasOnTheCallingThread()
     }();
     (void)configured;
 }
+
+// While it lives, OpenMP parallel regions that the calling thread enters run
+// on that thread alone; the thread's own setting is restored afterwards.
+class OpenMpOnTheCallingThread {
+public:
+    OpenMpOnTheCallingThread() : m_saved(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
+    ~OpenMpOnTheCallingThread() { omp_set_max_active_levels(m_saved); }
+    OpenMpOnTheCallingThread(const OpenMpOnTheCallingThread&) = delete;
+    OpenMpOnTheCallingThread& operator=(const OpenMpOnTheCallingThread&) = delete;
+
+private:
+    const int m_saved;
+};
 
 cholmod_common* StartCholmod()
 {
@@ -230,6 +256,7 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
     if (g_simulatedFailure == Step::Factorise)
         return false;
     KeepBlasOnTheCallingThread();
+    const OpenMpOnTheCallingThread oneThread;
 
     cholmod_sparse a = LowerTriangleView(n, colptr, rowind, values);
     cholmod_factor* factor = cholmod_analyze(&a, m_common);
@@ -265,18 +292,24 @@ bool CSparseCholesky::ToSolvingForm(cholmod_sparse_struct* a, cholmod_factor_str
            && m_common->status == CHOLMOD_OK;
 }
 
-bool CSparseCholesky::Solve(int nrhs, const double* b, double* x, double tolerance, int maxSteps)
+bool CSparseCholesky::Solve(int nrhs, const double* b, double* x, double tolerance, int maxSteps,
+                            const TaskRunner& run)
 {
     m_error = std::numeric_limits<double>::infinity();
     if (!HasFactor() || nrhs <= 0 || !b || !x)
         return false;
     if (g_simulatedFailure == Step::Solve)
         return false;
-    return EnsureLanes(nrhs) && SolvePlanes(nrhs, b, x, tolerance, maxSteps);
+    return EnsureLanes(nrhs) && SolvePlanes(nrhs, b, x, tolerance, maxSteps, run);
 }
 
 bool CSparseCholesky::EnsureLanes(int count)
 {
+    try {
+        m_lanes.reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     while (static_cast<int>(m_lanes.size()) < count) {
         std::unique_ptr<Lane> lane(new (std::nothrow) Lane);
         if (!lane || !lane->Started())
@@ -286,46 +319,32 @@ bool CSparseCholesky::EnsureLanes(int count)
     return true;
 }
 
-// Each plane is an independent solve with the one factor. For a large
-// system they run side by side, the first on the calling thread; a small one
-// is solved faster than a thread starts. A plane for which no thread can be
-// had is solved on the calling thread as well.
-bool CSparseCholesky::SolvePlanes(int nrhs, const double* b, double* x, double tolerance, int maxSteps)
+// Each plane is an independent solve with the one factor, and a task of its
+// own: each writes only its own plane, flag and error.
+bool CSparseCholesky::SolvePlanes(int nrhs, const double* b, double* x, double tolerance, int maxSteps,
+                                  const TaskRunner& run)
 {
-    constexpr int kUnknownsWorthAThread = 16384;
     const size_t n = static_cast<size_t>(m_n);
     const System system{m_factor, m_n, m_colptr, m_rowind, m_values};
-    std::vector<char> solved;     // one flag per plane, each written by one thread
-    std::vector<double> errors;   // likewise
-    auto solvePlane = [&](int r) {
-        return m_lanes[r]->SolvePlane(system, b + r * n, x + r * n, tolerance, maxSteps, errors[r]);
-    };
-    std::vector<std::thread> helpers;
+    std::vector<char> solved;
+    std::vector<double> errors;
     try {
         solved.assign(static_cast<size_t>(nrhs), 0);
         errors.assign(static_cast<size_t>(nrhs), 0.0);
-        helpers.reserve(static_cast<size_t>(nrhs));
+        const std::function<void(int)> solvePlane = [&](int r) {
+            solved[r] = m_lanes[r]->SolvePlane(system, b + r * n, x + r * n, tolerance, maxSteps, errors[r]);
+        };
+        if (run) {
+            run(nrhs, solvePlane);
+        } else {
+            for (int r = 0; r < nrhs; ++r)
+                solvePlane(r);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (int r = 1; r < nrhs; ++r) {
-        if (m_n < kUnknownsWorthAThread) {
-            solved[r] = solvePlane(r);
-            continue;
-        }
-        try {
-            helpers.emplace_back([&solved, &solvePlane, r] { solved[r] = solvePlane(r); });
-        } catch (const std::system_error&) {
-            solved[r] = solvePlane(r);
-        }
-    }
-    solved[0] = solvePlane(0);
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (char ok : solved) {
-        if (!ok)
-            return false;
-    }
+    if (std::find(solved.begin(), solved.end(), 0) != solved.end())
+        return false;
     m_error = *std::max_element(errors.begin(), errors.end());
     return true;
 }

@@ -3,8 +3,11 @@
 // matrix through CHOLMOD: a fill-reducing ordering, a supernodal
 // factorisation, and solves for several right-hand sides, each refined until
 // it is as exact as the arithmetic allows. The factor is kept until Release,
-// so one factorisation serves any number of solves.
+// so one factorisation serves any number of solves. It starts no threads of
+// its own: the factorisation runs on the calling thread, and the solves on
+// whatever threads the caller lends them.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,14 +30,22 @@ public:
     // False when CHOLMOD reports any failure, or when the factor would take
     // more than half of the machine's memory; then no factor is held.
     bool Factorise(int n, const int* colptr, const int* rowind, const double* values);
+
+    // Runs task(0) .. task(count - 1), each once, and returns when all have
+    // finished: the caller's way of running work on its threads.
+    using TaskRunner = std::function<void(int count, const std::function<void(int)>& task)>;
+
     // Solves A X = B for nrhs right-hand sides held as nrhs planes of n
     // values each. A factor's rounding errors grow with the matrix (over a
     // millionth at a million unknowns), so each solution is then refined:
     // its residual summed in extended precision, the correction solved for
     // and added, until a correction is at most `tolerance` or `maxSteps`
-    // were made. False when there is no factor or CHOLMOD fails; x is then
-    // not to be used.
-    bool Solve(int nrhs, const double* b, double* x, double tolerance = 0.0, int maxSteps = 0);
+    // were made. The planes are independent solves, one task each for
+    // `run`; without it they are solved one after the other on the calling
+    // thread. False when there is no factor, CHOLMOD fails or memory runs
+    // out; x is then not to be used.
+    bool Solve(int nrhs, const double* b, double* x, double tolerance = 0.0, int maxSteps = 0,
+               const TaskRunner& run = {});
     // The largest last correction of the last solve's refinement, which
     // bounds the error of its values; infinite without a refinement.
     double Error() const { return m_error; }
@@ -56,7 +67,7 @@ private:
     bool Started() const { return m_common != nullptr; }
     bool ToSolvingForm(cholmod_sparse_struct* a, cholmod_factor_struct* factor);
     bool EnsureLanes(int count);
-    bool SolvePlanes(int nrhs, const double* b, double* x, double tolerance, int maxSteps);
+    bool SolvePlanes(int nrhs, const double* b, double* x, double tolerance, int maxSteps, const TaskRunner& run);
 
     cholmod_common_struct* m_common = nullptr;   // null when CHOLMOD could not be started
     cholmod_factor_struct* m_factor = nullptr;
