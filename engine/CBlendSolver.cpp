@@ -357,6 +357,7 @@ bool CBlendSolver::Compose(CLayerImage* layer, BlendMode mode, const CImageBuffe
     layer->m_x = pos->x;
     layer->m_y = pos->y;
 
+    m_report = SolveReport{};
     bool composed = false;
     try {
         composed = mode == BLEND_NORMAL && GridMatchesSize() ? ComposeNormal(layer)
@@ -368,8 +369,12 @@ bool CBlendSolver::Compose(CLayerImage* layer, BlendMode mode, const CImageBuffe
         // compose starts again from the region.
         ReleaseComposition();
         layer->Reset();
+        m_report.converged = false;
+        m_report.failure = ComposeFailure::OutOfMemory;
+        composed = false;
     }
     m_pLayerOfRegion = layer;
+    m_layerMode = mode;
     return composed;
 }
 
@@ -377,11 +382,14 @@ bool CBlendSolver::ComposeBlended(CLayerImage* layer, BlendMode mode, const CIma
                                   const POINT& pos)
 {
     const auto start = std::chrono::steady_clock::now();
-    m_report = SolveReport{};
-    const bool blendable = mode != BLEND_NORMAL && m_bComposable && GridMatchesSize()
-                           && FootprintInside(target, pos);
+    m_report.failure = Obstacle(mode, target, pos);
+    const bool blendable = m_report.failure == ComposeFailure::None;
     CWorkerTeam team(blendable ? ThreadsFor(m_nUnknowns) : 1);
-    const bool solved = blendable && PrepareComposition(team) && SolveRegion(mode, target->m_image, pos, team);
+    bool solved = false;
+    if (blendable && !PrepareComposition(team))
+        m_report.failure = ComposeFailure::OutOfMemory;   // every set-up failure is a refused allocation
+    else if (blendable)
+        solved = SolveRegion(mode, target->m_image, pos, team);
 
     EnsureLayerSize(layer);
     if (solved && m_nUnknowns > 0)
@@ -431,11 +439,12 @@ void CBlendSolver::EnsureLayerSize(CLayerImage* layer) const
 }
 
 // The source colours do not depend on position or target, so a layer built
-// from this region, in whichever mode, already is the answer. One built from
-// an earlier region (a copy in another window while the paste floats) is not.
+// from this region in Normal already is the answer. One built in another
+// mode, or from an earlier region (a copy in another window while the paste
+// floats), is not.
 bool CBlendSolver::ComposeNormal(CLayerImage* layer) const
 {
-    if (!layer->m_bEmpty && layer == m_pLayerOfRegion && LayerHasGridSize(layer))
+    if (!layer->m_bEmpty && layer == m_pLayerOfRegion && m_layerMode == BLEND_NORMAL && LayerHasGridSize(layer))
         return true;
     EnsureLayerSize(layer);
     for (int x = 0; x < m_nWidth; ++x) {
@@ -445,6 +454,16 @@ bool CBlendSolver::ComposeNormal(CLayerImage* layer) const
         }
     }
     return true;
+}
+
+// What keeps the region from being blended at all, before anything is solved.
+ComposeFailure CBlendSolver::Obstacle(BlendMode mode, const CImageBuffer* target, const POINT& pos) const
+{
+    if (mode == BLEND_NORMAL || !m_bComposable || !GridMatchesSize())
+        return ComposeFailure::BrokenRegion;
+    if (!FootprintInside(target, pos))
+        return ComposeFailure::DoesNotFit;
+    return ComposeFailure::None;
 }
 
 bool CBlendSolver::FootprintInside(const CImageBuffer* target, const POINT& pos) const
@@ -551,20 +570,20 @@ bool CBlendSolver::SolveIteratively(BlendMode mode, const CxImage& target, const
 bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team)
 {
     const size_t n = static_cast<size_t>(m_matrix.n);
-    try {
-        m_rhs.resize(3 * n);
-        m_solution.resize(3 * n);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    m_rhs.resize(3 * n);   // bad_alloc ends the compose as out of memory
+    m_solution.resize(3 * n);
     double* planes[3] = {m_rhs.data(), m_rhs.data() + n, m_rhs.data() + 2 * n};
     BuildRightHandSides(mode, target, pos, planes, false, team);
     if (!m_cholesky.HasFactor()
-        && !m_cholesky.Factorise(m_matrix.n, m_matrix.colptr, m_matrix.rowind, m_matrix.values))
+        && !m_cholesky.Factorise(m_matrix.n, m_matrix.colptr, m_matrix.rowind, m_matrix.values)) {
+        m_report.failure = m_cholesky.OutOfMemory() ? ComposeFailure::OutOfMemory : ComposeFailure::NotConverged;
         return false;
+    }
     if (!m_cholesky.Solve(3, m_rhs.data(), m_solution.data(), kSolverParameters.refinedTolerance,
-                          kSolverParameters.maxRefinements))
+                          kSolverParameters.maxRefinements)) {
+        m_report.failure = ComposeFailure::NotConverged;
         return false;
+    }
     m_report.error = m_cholesky.Error();
     const size_t h = static_cast<size_t>(m_nHeight);
     for (size_t k = 0; k < n; ++k) {

@@ -59,8 +59,10 @@ public:
     // becomes the byte its exact value rounds to (see TieWidth). When the
     // region cannot be blended there (a broken grid, a footprint outside the
     // target, a failed solve) the layer becomes transparent at the grid's
-    // size and the result is false; true means the layer holds the region's
-    // pixels.
+    // size and the result is false; when memory runs out, the layer is not
+    // built. LastSolve then says why; true means the layer holds the
+    // region's pixels. A layer that Normal built from this region only moves; one
+    // built in another mode gets the region's own pixels again.
     bool Compose(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT* pos);
     // Solves by the factorisation alone, as a reference for the iterative
     // path (tests and benchmarks).
@@ -71,7 +73,8 @@ public:
     double ExpectedComposeSeconds(BlendMode mode) const;
     bool DrawOutline(CDC* pDC, int x, int y) const;
 
-    // What the last blended compose's solve did.
+    // What the last compose's solve did (nothing in Normal), and why the
+    // last compose failed when it did.
     const SolveReport& LastSolve() const { return m_report; }
 
     // A solved channel value as a pixel byte: rounded half up, clamped to
@@ -123,6 +126,7 @@ private:
     bool LayerHasGridSize(const CLayerImage* layer) const;
     bool ComposeNormal(CLayerImage* layer) const;
     bool ComposeBlended(CLayerImage* layer, BlendMode mode, const CImageBuffer* target, const POINT& pos);
+    ComposeFailure Obstacle(BlendMode mode, const CImageBuffer* target, const POINT& pos) const;
     bool FootprintInside(const CImageBuffer* target, const POINT& pos) const;
     bool SolveRegion(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team);
     bool SolveIteratively(BlendMode mode, const CxImage& target, const POINT& pos, CWorkerTeam& team);
@@ -160,8 +164,10 @@ private:
     // The time the region's last blended compose took; negative before one.
     double m_lastBlendSeconds = -1.0;
     // The layer last composed from the current region (compared, never
-    // dereferenced): Normal reuses only a layer built from this region.
+    // dereferenced) and the mode it was composed in: Normal reuses only a
+    // layer that it built itself from this region.
     const CLayerImage* m_pLayerOfRegion = nullptr;
+    BlendMode m_layerMode = BLEND_NORMAL;
 };
 
 extern CBlendSolver g_blendSolver;

@@ -58,10 +58,9 @@ bool CPasteLayer::PlaceAt(const POINT& point)
     if (!IsInside())
         return Refuse(Refusal::DoesNotFit);
     // Composed before the target changes, so the blend sees the image as it
-    // was before this placement. A compose that ran out of memory leaves no
-    // layer image; one that failed otherwise leaves it transparent.
+    // was before this placement.
     if (!ComposeAt(point))
-        return Refuse(m_layerImage.m_bEmpty ? Refusal::OutOfMemory : Refusal::NotBlended);
+        return Refuse(RefusalFor(m_pSolver->LastSolve().failure));
     // A layer that would write no pixel is no placement: the undo copy is
     // not spent on it, and the paste stays afloat.
     if (!HasRegion())
@@ -92,14 +91,8 @@ void CPasteLayer::ForgetTarget(const CImageBuffer* target, const CImageBuffer* b
     m_bArmed = false;
 }
 
-// Normal keeps a layer image that is built already, whichever mode built
-// it: one composed in another mode is dropped first, so that the paste
-// floats, and is placed, in the mode the user has chosen.
 bool CPasteLayer::ComposeAt(const POINT& point)
 {
-    if (m_nMode == BLEND_NORMAL && m_layerMode != BLEND_NORMAL)
-        m_layerImage.Reset();
-    m_layerMode = m_nMode;
     return m_pSolver->Compose(&m_layerImage, m_nMode, m_pTarget, &point);
 }
 
@@ -115,6 +108,18 @@ bool CPasteLayer::KeepUndoCopy()
         return false;
     }
     return true;
+}
+
+CPasteLayer::Refusal CPasteLayer::RefusalFor(ComposeFailure failure)
+{
+    switch (failure) {
+    case ComposeFailure::OutOfMemory:
+        return Refusal::OutOfMemory;
+    case ComposeFailure::DoesNotFit:
+        return Refusal::DoesNotFit;
+    default:
+        return Refusal::NotBlended;
+    }
 }
 
 bool CPasteLayer::Refuse(Refusal why)

@@ -53,9 +53,9 @@ private:
     void StoreCentre(const POINT& point);
     bool ComposeAt(const POINT& point);
     bool KeepUndoCopy();
+    static Refusal RefusalFor(ComposeFailure failure);
     bool Refuse(Refusal why);
 
-    BlendMode m_layerMode = BLEND_NORMAL;   // the mode m_layerImage was last composed in
     Refusal m_lastRefusal = Refusal::None;
 };
 

@@ -35,6 +35,13 @@ bool FitsInMemory(double entries)
     return entries * kBytesPerEntry <= 0.5 * static_cast<double>(pages) * static_cast<double>(pageSize);
 }
 
+// CHOLMOD's own word for a failure for want of memory; a problem too large
+// for its index type is one too.
+bool RanOutOfMemory(const cholmod_common* common)
+{
+    return common->status == CHOLMOD_OUT_OF_MEMORY || common->status == CHOLMOD_TOO_LARGE;
+}
+
 void KeepBlasOnTheCallingThread()
 {
     static const bool configured = [] {
@@ -225,6 +232,7 @@ void CSparseCholesky::SimulateFailure(Step step)
 bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, const double* values)
 {
     Release();
+    m_outOfMemory = false;
     if (!Started() || n <= 0 || !colptr || !rowind || !values)
         return false;
     if (g_simulatedFailure == Step::Factorise)
@@ -233,7 +241,9 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
 
     cholmod_sparse a = LowerTriangleView(n, colptr, rowind, values);
     cholmod_factor* factor = cholmod_analyze(&a, m_common);
-    if (!factor || m_common->status != CHOLMOD_OK || !FitsInMemory(m_common->lnz)) {
+    const bool analysed = factor && m_common->status == CHOLMOD_OK;
+    if (!analysed || !FitsInMemory(m_common->lnz)) {
+        m_outOfMemory = analysed || RanOutOfMemory(m_common);
         cholmod_free_factor(&factor, m_common);
         return false;
     }
@@ -242,6 +252,7 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
     const bool factored = cholmod_factorize(&a, factor, m_common) && m_common->status == CHOLMOD_OK
                           && factor->minor == static_cast<size_t>(n);
     if (!factored || !ToSolvingForm(&a, factor)) {
+        m_outOfMemory = RanOutOfMemory(m_common);
         cholmod_free_factor(&factor, m_common);
         return false;
     }

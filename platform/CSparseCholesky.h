@@ -27,6 +27,9 @@ public:
     // False when CHOLMOD reports any failure, or when the factor would take
     // more than half of the machine's memory; then no factor is held.
     bool Factorise(int n, const int* colptr, const int* rowind, const double* values);
+    // Whether the last Factorise failed for want of memory: a factor too
+    // large for the machine, or memory CHOLMOD could not get.
+    bool OutOfMemory() const { return m_outOfMemory; }
     // Solves A X = B for nrhs right-hand sides held as nrhs planes of n
     // values each. A factor's rounding errors grow with the matrix (over a
     // millionth at a million unknowns), so each solution is then refined:
@@ -43,7 +46,8 @@ public:
     void Release();
 
     // Lets tests drive the failure paths of callers: the chosen step reports
-    // failure as CHOLMOD would, for every instance, until set back to None.
+    // failure as CHOLMOD would for a reason other than memory, for every
+    // instance, until set back to None.
     enum class Step { None, Factorise, Solve };
     static void SimulateFailure(Step step);
 
@@ -67,4 +71,5 @@ private:
     const int* m_rowind = nullptr;
     const double* m_values = nullptr;
     double m_error = 0.0;
+    bool m_outOfMemory = false;
 };

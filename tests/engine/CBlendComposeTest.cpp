@@ -113,22 +113,28 @@ TEST(ComposeNormal, CopiesTheInteriorAndLeavesTheRestTransparent)
     }
 }
 
-TEST(ComposeNormal, ABuiltLayerOnlyMoves)
+// Whichever mode built the layer, Normal gives the region's own colours
+// wherever it is composed; a layer Normal built itself only moves.
+TEST(ComposeNormal, GivesTheRegionsOwnColoursWhicheverModeBuiltTheLayer)
 {
     CBlendSolver solver;
     FillRegion(solver, Rectangle(5, 5), NoiseColour);
-    for (BlendMode first : {BLEND_NORMAL, BLEND_SEAMLESS}) {
+    Composition own;
+    const POINT anywhere{0, 0};
+    solver.Compose(&own.layer, BLEND_NORMAL, nullptr, &anywhere);
+    const std::vector<COLORREF> sourceColours = InteriorColours(solver, own.layer);
+
+    for (BlendMode first : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
         Composition c;
         FillImage(c.target, 9, 9, RGB(30, 60, 90));
         c.centre = POINT{4, 4};
         solver.Compose(&c.layer, first, &c.target, &c.centre);
-        const std::vector<COLORREF> before = InteriorColours(solver, c.layer);
 
         const POINT elsewhere{1000, -7};
-        solver.Compose(&c.layer, BLEND_NORMAL, nullptr, &elsewhere);
+        EXPECT_TRUE(solver.Compose(&c.layer, BLEND_NORMAL, nullptr, &elsewhere));
         EXPECT_EQ(c.layer.m_x, 1000);
         EXPECT_EQ(c.layer.m_y, -7);
-        EXPECT_EQ(InteriorColours(solver, c.layer), before) << "first mode " << int(first);
+        EXPECT_EQ(InteriorColours(solver, c.layer), sourceColours) << "first mode " << int(first);
     }
 }
 

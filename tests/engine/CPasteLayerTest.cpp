@@ -403,10 +403,11 @@ TEST_F(PasteLayerTest, AClickPlacesInTheModeChosenLastWhateverFloatedBefore)
     }
 }
 
-// Memory may run out at any allocation of a move or a click: whichever one
-// fails, nothing crashes or escapes, and a click either places exactly what
-// it would have placed or leaves the image, the undo copy and the floating
-// paste as they were.
+// Memory may run out at any allocation of a move or a click, the solver's
+// large arrays included: whichever one fails, nothing crashes or escapes,
+// and a click either places exactly what it would have placed or leaves the
+// image, the undo copy and the floating paste as they were, and says that
+// memory ran out.
 TEST_F(PasteLayerTest, RunningOutOfMemoryAnywhereInAPlacementLosesNothing)
 {
     const POINT centre{10, 9};
@@ -441,8 +442,7 @@ TEST_F(PasteLayerTest, RunningOutOfMemoryAnywhereInAPlacementLosesNothing)
                     EXPECT_EQ(Snapshot(target), placed) << "allocation " << skip;
                     EXPECT_EQ(Snapshot(backup), original) << "allocation " << skip;
                 } else {
-                    // The solver turns some of its own allocations into a failed solve.
-                    EXPECT_NE(layer.LastRefusal(), CPasteLayer::Refusal::DoesNotFit) << "allocation " << skip;
+                    EXPECT_EQ(layer.LastRefusal(), CPasteLayer::Refusal::OutOfMemory) << "allocation " << skip;
                     EXPECT_TRUE(layer.m_bArmed) << "allocation " << skip;
                     EXPECT_EQ(Snapshot(target), original) << "allocation " << skip;
                     ASSERT_EQ(backup.m_image.GetWidth(), 3) << "allocation " << skip;
