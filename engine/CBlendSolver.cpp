@@ -5,7 +5,6 @@
 #include "CLayerImage.h"
 #include "CWorkerTeam.h"
 #include "GridLaplacian.h"
-#include "SolverParameters.h"
 
 #include <algorithm>
 #include <atomic>
@@ -77,7 +76,11 @@ int ThreadsFor(int unknowns)
 
 } // namespace
 
-CBlendSolver::CBlendSolver() = default;
+CBlendSolver::CBlendSolver(const SolverParameters& parameters)
+    : m_parameters(parameters)
+    , m_poisson(parameters)
+{
+}
 
 CBlendSolver::~CBlendSolver()
 {
@@ -552,8 +555,8 @@ bool CBlendSolver::SolveIteratively(BlendMode mode, const CxImage& target, const
     double* planes[3] = {m_poisson.RightHandSide(0), m_poisson.RightHandSide(1), m_poisson.RightHandSide(2)};
     for (bool refining = false;; refining = true) {
         BuildRightHandSides(mode, target, pos, planes, true, team);
-        const bool solved = refining ? m_poisson.Refine(kSolverParameters.refinedTolerance, team)
-                                     : m_poisson.Solve(kSolverParameters.tolerance, team);
+        const bool solved = refining ? m_poisson.Refine(m_parameters.refinedTolerance, team)
+                                     : m_poisson.Solve(m_parameters.tolerance, team);
         m_report.iterations += m_poisson.Iterations();
         m_report.error = m_poisson.Error();
         if (!solved)
@@ -579,8 +582,8 @@ bool CBlendSolver::SolveDirectly(BlendMode mode, const CxImage& target, const PO
         m_report.failure = m_cholesky.OutOfMemory() ? ComposeFailure::OutOfMemory : ComposeFailure::NotConverged;
         return false;
     }
-    if (!m_cholesky.Solve(3, m_rhs.data(), m_solution.data(), kSolverParameters.refinedTolerance,
-                          kSolverParameters.maxRefinements)) {
+    if (!m_cholesky.Solve(3, m_rhs.data(), m_solution.data(), m_parameters.refinedTolerance,
+                          m_parameters.maxRefinements)) {
         m_report.failure = ComposeFailure::NotConverged;
         return false;
     }

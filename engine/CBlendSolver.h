@@ -9,6 +9,7 @@
 #include "CSparseCholesky.h"
 #include "CcsMatrix.h"
 #include "SolveReport.h"
+#include "SolverParameters.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -25,7 +26,9 @@ enum : BlendMode { BLEND_NORMAL = 0, BLEND_SEAMLESS = 1, BLEND_ENGRAVE = 2 };
 
 class CBlendSolver {
 public:
-    CBlendSolver();
+    // The solver's settings are today's defaults unless a test or a
+    // benchmark asks for others.
+    explicit CBlendSolver(const SolverParameters& parameters = SolverParameters{});
     ~CBlendSolver();
     CBlendSolver(const CBlendSolver&) = delete;
     CBlendSolver& operator=(const CBlendSolver&) = delete;
@@ -151,6 +154,7 @@ private:
     // Set once the arrays below describe the current region.
     bool m_bPrepared = false;
     std::vector<InteriorCell> m_interior;
+    SolverParameters m_parameters;
     CGridPoissonSolver m_poisson;
     bool m_bDirectOnly = false;
     // The direct path's right-hand sides and solution: three planes of n

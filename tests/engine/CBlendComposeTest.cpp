@@ -359,7 +359,8 @@ namespace {
 // 1e-7 down to 3e-11 in the middle. The lone cell's value is exactly 150.5.
 struct NarrowParts {
     int block;   // side of each block
-    static constexpr int kCorridor = 40, kSpike = 36;
+    int kCorridor = 40, kSpike = 36;
+    bool lone = true;
 
     int Width() const { return 2 * block + kCorridor + 4; }
     int Height() const { return block + kSpike + 4; }
@@ -373,7 +374,8 @@ struct NarrowParts {
     {
         const bool rows = y >= 2 && y < 2 + block;
         const bool first = x >= 2 && x < 2 + block, second = x >= 2 + block + kCorridor && x < 2 + 2 * block + kCorridor;
-        return (rows && (first || second)) || InCorridor(x, y) || InSpike(x, y) || (x == Lone().x && y == Lone().y);
+        return (rows && (first || second)) || InCorridor(x, y) || InSpike(x, y)
+               || (lone && x == Lone().x && y == Lone().y);
     }
     Picture Region() const
     {
@@ -674,4 +676,50 @@ TEST(ComposeFailure, AFootprintOutsideTheTargetIsNotRead)
     const POINT centre{2, 2};
     solver.Compose(&layer, BLEND_ENGRAVE, &empty, &centre);
     ExpectFullyTransparent(layer, 5, 5);
+}
+
+// The first solve's tolerance fixes its error (about 6e-11 at today's
+// 1e-9, 2e-7 at 1e-5), and with it the band within which a value may lie
+// either side of a half. A short spike holds the one value nearest a half,
+// 9.5e-7 from it: far outside today's band, so it costs no refinement; inside
+// a band ten times an error of 2e-7, so there it must be refined, though it
+// lies neither within the error itself nor within a hundredth of the band.
+TEST(ComposeNearHalves, AValueIsRefinedExactlyWhenItLiesInsideTheFirstSolvesBand)
+{
+    const NarrowParts parts{20, 2, 4, false};
+    const Picture region = parts.Region();
+    const CellColour source = [&](int x, int y) { return parts.Source(x, y); };
+    CImageBuffer target;
+    PaintImage(target, parts.Width(), parts.Height(), [&](int x, int y) { return parts.Target(x, y); });
+    const POINT centre{parts.Width() / 2, parts.Height() / 2};
+    long double nearest = 1.0L;
+    for (const auto& u : exactblend::Solve(region, source, TargetUnder(target, centre, parts.Width(), parts.Height()),
+                                           BLEND_ENGRAVE)) {
+        for (long double value : u)
+            nearest = std::min(nearest, exactblend::MissOfHalf(value));
+    }
+    ASSERT_GT(nearest, 9e-7L);
+    ASSERT_LT(nearest, 1e-6L);
+    const std::vector<COLORREF> exact = ReferenceBlend(region, source, target, centre, BLEND_ENGRAVE);
+
+    const struct {
+        const char* what;
+        double tolerance;
+        int refinements;
+    } cases[] = {
+        {"today's first solve", SolverParameters{}.tolerance, 0},
+        {"a first solve to 1e-5", 1e-5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SolverParameters parameters;
+        parameters.tolerance = c.tolerance;
+        CBlendSolver solver(parameters);
+        FillRegion(solver, region, source);
+        CLayerImage layer;
+        ASSERT_TRUE(solver.Compose(&layer, BLEND_ENGRAVE, &target, &centre));
+        EXPECT_EQ(solver.LastSolve().refinements, c.refinements);
+        EXPECT_FALSE(solver.LastSolve().factorised);
+        EXPECT_EQ(InteriorColours(solver, layer), exact);
+    }
 }
