@@ -1,9 +1,12 @@
 #include "CPasteLayer.h"
 
+#include "CDC.h"
 #include "CImageBuffer.h"
+#include "CPen.h"
 
 #include <cstdint>
 #include <new>
+#include <vector>
 
 CPasteLayer::CPasteLayer(CBlendSolver* solver, bool preview)
     : m_pSolver(solver)
@@ -13,7 +16,7 @@ CPasteLayer::CPasteLayer(CBlendSolver* solver, bool preview)
 
 bool CPasteLayer::HasRegion() const
 {
-    return m_pSolver && m_pSolver->m_nUnknowns != 0;
+    return m_pSolver && m_pSolver->Region().Unknowns() != 0;
 }
 
 bool CPasteLayer::IsInside() const
@@ -25,8 +28,8 @@ bool CPasteLayer::IsInside() const
     // round into a false fit.
     const std::int64_t x = m_layerImage.m_x;
     const std::int64_t y = m_layerImage.m_y;
-    const std::int64_t halfWidth = m_pSolver->m_nWidth / 2;
-    const std::int64_t halfHeight = m_pSolver->m_nHeight / 2;
+    const std::int64_t halfWidth = m_pSolver->Region().Width() / 2;
+    const std::int64_t halfHeight = m_pSolver->Region().Height() / 2;
     const CxImage& image = m_pTarget->m_image;
     return x >= halfWidth && x + halfWidth < image.GetWidth()
         && y >= halfHeight && y + halfHeight < image.GetHeight();
@@ -46,10 +49,29 @@ bool CPasteLayer::Draw(CDC* pDC)
 {
     if (!m_pSolver)
         return true;
-    m_pSolver->DrawOutline(pDC, m_layerImage.m_x, m_layerImage.m_y);
+    DrawOutline(pDC);
     if (m_bPreview && !m_layerImage.m_bEmpty && IsInside())
         m_layerImage.DrawCentred(pDC);
     return true;
+}
+
+// The region's outline, dotted and XORed so that drawing it again erases
+// it, with the region's origin on the layer's centre.
+void CPasteLayer::DrawOutline(CDC* pDC) const
+{
+    const CBlendRegion& region = m_pSolver->Region();
+    const std::vector<POINT>& outline = region.Outline();
+    const int saved = pDC->SaveDC();
+    pDC->SelectStockObject(NULL_BRUSH);
+    pDC->SetROP2(R2_XORPEN);
+    pDC->SetBkMode(TRANSPARENT);
+    CPen pen(PS_DOT, 1, RGB(255, 255, 255));
+    pDC->SelectObject(&pen);
+    // Outline points are in source coordinates.
+    pDC->SetViewportOrg(m_layerImage.m_x - region.Origin().x, m_layerImage.m_y - region.Origin().y);
+    pDC->Polyline(outline.data(), static_cast<int>(outline.size()));
+    pDC->RestoreDC(saved);
+    pen.DeleteObject();
 }
 
 bool CPasteLayer::PlaceAt(const POINT& point)

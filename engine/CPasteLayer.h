@@ -51,6 +51,7 @@ public:
 
 private:
     void StoreCentre(const POINT& point);
+    void DrawOutline(CDC* pDC) const;
     bool ComposeAt(const POINT& point);
     bool KeepUndoCopy();
     static Refusal RefusalFor(ComposeFailure failure);

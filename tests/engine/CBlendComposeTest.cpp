@@ -1,6 +1,7 @@
 #include "CBlendSolver.h"
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
+#include "CLayerWriter.h"
 #include "ExactBlend.h"
 #include "InjectedSolveFailure.h"
 #include "LayerTestImages.h"
@@ -52,7 +53,7 @@ struct Composition {
 
 void ComposeCentred(CBlendSolver& solver, Composition& c, BlendMode mode)
 {
-    c.centre = POINT{solver.m_nWidth / 2, solver.m_nHeight / 2};
+    c.centre = POINT{solver.Region().Width() / 2, solver.Region().Height() / 2};
     solver.Compose(&c.layer, mode, &c.target, &c.centre);
 }
 
@@ -71,9 +72,9 @@ void ExpectFullyTransparent(const CLayerImage& layer, int w, int h)
 std::vector<COLORREF> InteriorColours(const CBlendSolver& solver, const CLayerImage& layer)
 {
     std::vector<COLORREF> colours;
-    for (int x = 0; x < solver.m_nWidth; ++x) {
-        for (int y = 0; y < solver.m_nHeight; ++y) {
-            if (solver.m_grid[x][y].index >= 0)
+    for (int x = 0; x < solver.Region().Width(); ++x) {
+        for (int y = 0; y < solver.Region().Height(); ++y) {
+            if (solver.Region().Cell(x, y).index >= 0)
                 colours.push_back(LayerAt(layer, x, y).colour);
         }
     }
@@ -103,7 +104,7 @@ TEST(ComposeNormal, CopiesTheInteriorAndLeavesTheRestTransparent)
     ASSERT_EQ(layer.m_image.GetHeight(), 4);
     for (int x = 0; x < 5; ++x) {
         for (int y = 0; y < 4; ++y) {
-            const BlendCell& cell = solver.m_grid[x][y];
+            const BlendCell& cell = solver.Region().Cell(x, y);
             const LayerPixel pixel = LayerAt(layer, x, y);
             EXPECT_EQ(pixel.opaque, cell.index >= 0) << x << "," << y;
             if (pixel.opaque) {
@@ -193,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ComposeConversion, RoundsHalfUpAndClamps)
 {
-    const double tie = CBlendSolver::TieWidth(0.0);
+    const double tie = CSolvePolicy::TieWidth(0.0);
     const struct {
         double value;
         double tieWidth;
@@ -206,15 +207,15 @@ TEST(ComposeConversion, RoundsHalfUpAndClamps)
                  // a value that lies below a half by more than the solve's error does not
                  {127.5 - 1e-10, tie, 127}, {127.5 - 1e-6, 1e-7, 127}};
     for (const auto& c : cases)
-        EXPECT_EQ(CBlendSolver::ToChannel(c.value, c.tieWidth), c.expected) << c.value << " within " << c.tieWidth;
+        EXPECT_EQ(CLayerWriter::ToChannel(c.value, c.tieWidth), c.expected) << c.value << " within " << c.tieWidth;
 }
 
 TEST(ComposeConversion, TheTieWidthFollowsTheErrorDownToWhatADoubleHolds)
 {
-    EXPECT_LT(CBlendSolver::TieWidth(0.0), 1e-11) << "narrower than the nearest misses of a half to decide";
-    EXPECT_GT(CBlendSolver::TieWidth(0.0), 1e-13) << "wider than a double's rounding near 255";
-    EXPECT_GT(CBlendSolver::TieWidth(1e-9), 1e-9);
-    EXPECT_LT(CBlendSolver::TieWidth(1e-9), 1e-7);
+    EXPECT_LT(CSolvePolicy::TieWidth(0.0), 1e-11) << "narrower than the nearest misses of a half to decide";
+    EXPECT_GT(CSolvePolicy::TieWidth(0.0), 1e-13) << "wider than a double's rounding near 255";
+    EXPECT_GT(CSolvePolicy::TieWidth(1e-9), 1e-9);
+    EXPECT_LT(CSolvePolicy::TieWidth(1e-9), 1e-7);
 }
 
 // ---------------------------------------------------------------------------
@@ -228,10 +229,10 @@ TEST(ComposeRegion, UniformSourceOnUniformTargetGivesTheTarget)
         FillRegion(solver, region, [](int, int) { return RGBQUAD{40, 140, 240, 0}; });
         for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
             Composition c;
-            FillImage(c.target, solver.m_nWidth + 1, solver.m_nHeight + 1, RGB(17, 99, 201));
+            FillImage(c.target, solver.Region().Width() + 1, solver.Region().Height() + 1, RGB(17, 99, 201));
             ComposeCentred(solver, c, mode);
             for (COLORREF colour : InteriorColours(solver, c.layer))
-                ASSERT_EQ(colour, RGB(17, 99, 201)) << "mode " << int(mode) << ", " << solver.m_nUnknowns << " unknowns";
+                ASSERT_EQ(colour, RGB(17, 99, 201)) << "mode " << int(mode) << ", " << solver.Region().Unknowns() << " unknowns";
         }
     }
 }
@@ -265,7 +266,7 @@ TEST(ComposeRegion, AgreesWithAnExactSolutionOfTheSameEquations)
     const Picture region = IrregularRegion();
     CBlendSolver solver;
     FillRegion(solver, region, NoiseColour);
-    ASSERT_GT(solver.m_nUnknowns, 250);
+    ASSERT_GT(solver.Region().Unknowns(), 250);
 
     CImageBuffer target;
     PaintImage(target, 50, 40, [](int x, int y) {
@@ -309,10 +310,10 @@ TEST_P(PathsAgree, TheMultigridPathGivesTheFactorisationsPixels)
     FillRegion(iterative, region, NoiseColour);
     FillRegion(direct, region, NoiseColour);
     direct.UseDirectSolverOnly(true);
-    ASSERT_GT(iterative.m_nUnknowns, 0);
+    ASSERT_GT(iterative.Region().Unknowns(), 0);
 
     CImageBuffer target;
-    const int w = iterative.m_nWidth, h = iterative.m_nHeight;
+    const int w = iterative.Region().Width(), h = iterative.Region().Height();
     PaintImage(target, w + 40, h + 40, [](int x, int y) {
         return RGB(BYTE(128 + 100 * std::sin(x * 0.21) * std::cos(y * 0.13)), BYTE(2 * x + y), Noise(x, y, 9));
     });
@@ -568,7 +569,7 @@ TEST(ComposeFailure, AFailedFactorisationOrSolveLeavesTheLayerTransparent)
         FillImage(c.target, 6, 6, RGB(90, 90, 90));
         ComposeCentred(solver, c, BLEND_SEAMLESS);   // a good layer first
         const std::vector<COLORREF> good = InteriorColours(solver, c.layer);
-        solver.BuildMatrix();   // so the factor is made again
+        solver.CheckRegion();   // so the factor is made again
 
         {
             InjectedSolveFailure failure(step);
@@ -632,9 +633,9 @@ TEST(ComposeFailure, ABrokenGridIsNeverRead)
         FillRegion(solver, k.region, [](int, int) { return Grey(77); });
         for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
             Composition c;
-            FillImage(c.target, solver.m_nWidth, solver.m_nHeight, RGB(5, 5, 5));
+            FillImage(c.target, solver.Region().Width(), solver.Region().Height(), RGB(5, 5, 5));
             ComposeCentred(solver, c, mode);
-            ExpectFullyTransparent(c.layer, solver.m_nWidth, solver.m_nHeight);
+            ExpectFullyTransparent(c.layer, solver.Region().Width(), solver.Region().Height());
         }
     }
 }

@@ -1,5 +1,5 @@
 #include "CGridPoissonSolver.h"
-#include "CBlendSolver.h"
+#include "CSolvePolicy.h"
 #include "CWorkerTeam.h"
 #include "ExactBlend.h"
 #include "FailingAllocation.h"
@@ -145,7 +145,7 @@ TEST(PoissonError, TheReportedErrorBoundsTheTrueOne)
                     largest = std::max(largest, std::fabs(solver.Solution(c)[i] - exact[k][c]));
                 ++k;
             }
-            EXPECT_LE(largest, CBlendSolver::TieWidth(solver.Error()))
+            EXPECT_LE(largest, CSolvePolicy::TieWidth(solver.Error()))
                 << solver.Error() << " reported, tolerance " << tolerance << ", " << k << " unknowns";
         }
     }
