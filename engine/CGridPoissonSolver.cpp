@@ -54,7 +54,7 @@ void CGridPoissonSolver::Release()
 
 bool CGridPoissonSolver::Solve(double tolerance, CWorkerTeam& team)
 {
-    return Run<long double>(tolerance, team);
+    return Run<double>(tolerance, team);
 }
 
 bool CGridPoissonSolver::Refine(double tolerance, CWorkerTeam& team)
