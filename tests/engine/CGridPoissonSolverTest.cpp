@@ -121,10 +121,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Rounding relies on the reported error: no value may be further from the
 // exact one than the tie width that error gives, after the first solve and
-// after a refinement alike.
+// after a refinement alike. On a large region a refinement whose residual
+// were rounded to doubles would leave some 1e-12 that no error estimate
+// sees.
 TEST(PoissonError, TheReportedErrorBoundsTheTrueOne)
 {
-    for (const Picture& region : {IrregularRegion(), Star(90), BowTie(), Corridors(), SeparateParts()}) {
+    for (const Picture& region :
+         {IrregularRegion(), Star(90), BowTie(), Corridors(), SeparateParts(), Rectangle(300, 200)}) {
         const GridProblem problem(region, 0);
         const exactblend::Values exact =
             exactblend::Solve(region, problem.SourceColour(), problem.TargetColour(0), BLEND_SEAMLESS);
