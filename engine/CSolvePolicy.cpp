@@ -133,7 +133,7 @@ bool CSolvePolicy::SolveByFactor(const CBlendRegion& region, CWorkerTeam& team, 
     }
     if (!m_cholesky.Solve(3, m_rhs.data(), m_solution.data(), m_parameters.refinedTolerance,
                           m_parameters.maxRefinements)) {
-        report.failure = ComposeFailure::NotConverged;
+        report.failure = m_cholesky.OutOfMemory() ? ComposeFailure::OutOfMemory : ComposeFailure::NotConverged;
         return false;
     }
     report.error = m_cholesky.Error();

@@ -156,6 +156,7 @@ public:
     bool SolvePlane(const System& system, const double* b, double* x, double tolerance, int maxSteps,
                     double& error)
     {
+        m_outOfMemory = false;
         if (!SolveFactored(system, b))
             return false;
         const size_t n = static_cast<size_t>(system.n);
@@ -169,6 +170,7 @@ public:
             sum.resize(n);
             r.resize(n);
         } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
             return false;
         }
         for (int step = 0; step < maxSteps && error > tolerance; ++step) {
@@ -185,6 +187,9 @@ public:
         return std::isfinite(error);
     }
 
+    // Whether the last SolvePlane failed for want of memory.
+    bool OutOfMemory() const { return m_outOfMemory; }
+
     void FreeWorkspace()
     {
         cholmod_free_dense(&m_x, m_common);
@@ -199,6 +204,7 @@ private:
         cholmod_dense rhs = PlaneView(system.n, b);
         const bool solved = cholmod_solve2(CHOLMOD_A, system.factor, &rhs, nullptr, &m_x, nullptr, &m_y, &m_e,
                                            m_common);
+        m_outOfMemory = RanOutOfMemory(m_common);
         return solved && m_common->status == CHOLMOD_OK && m_x;
     }
 
@@ -206,6 +212,7 @@ private:
     cholmod_dense* m_x = nullptr;   // workspace, reused from one solve to the next
     cholmod_dense* m_y = nullptr;
     cholmod_dense* m_e = nullptr;
+    bool m_outOfMemory = false;
 };
 
 CSparseCholesky::CSparseCholesky()
@@ -279,11 +286,16 @@ bool CSparseCholesky::ToSolvingForm(cholmod_sparse_struct* a, cholmod_factor_str
 bool CSparseCholesky::Solve(int nrhs, const double* b, double* x, double tolerance, int maxSteps)
 {
     m_error = std::numeric_limits<double>::infinity();
+    m_outOfMemory = false;
     if (!HasFactor() || nrhs <= 0 || !b || !x)
         return false;
     if (g_simulatedFailure == Step::Solve)
         return false;
-    return EnsureLanes(nrhs) && SolvePlanes(nrhs, b, x, tolerance, maxSteps);
+    if (!EnsureLanes(nrhs)) {
+        m_outOfMemory = true;   // a lane is memory, and CHOLMOD's start-up, which fails only for want of it
+        return false;
+    }
+    return SolvePlanes(nrhs, b, x, tolerance, maxSteps);
 }
 
 bool CSparseCholesky::EnsureLanes(int count)
@@ -317,6 +329,7 @@ bool CSparseCholesky::SolvePlanes(int nrhs, const double* b, double* x, double t
         errors.assign(static_cast<size_t>(nrhs), 0.0);
         helpers.reserve(static_cast<size_t>(nrhs));
     } catch (const std::bad_alloc&) {
+        m_outOfMemory = true;
         return false;
     }
     for (int r = 1; r < nrhs; ++r) {
@@ -333,6 +346,8 @@ bool CSparseCholesky::SolvePlanes(int nrhs, const double* b, double* x, double t
     solved[0] = solvePlane(0);
     for (std::thread& helper : helpers)
         helper.join();
+    for (int r = 0; r < nrhs; ++r)
+        m_outOfMemory |= !solved[r] && m_lanes[r]->OutOfMemory();
     for (char ok : solved) {
         if (!ok)
             return false;

@@ -27,8 +27,9 @@ public:
     // False when CHOLMOD reports any failure, or when the factor would take
     // more than half of the machine's memory; then no factor is held.
     bool Factorise(int n, const int* colptr, const int* rowind, const double* values);
-    // Whether the last Factorise failed for want of memory: a factor too
-    // large for the machine, or memory CHOLMOD could not get.
+    // Whether the last Factorise or Solve failed for want of memory: a
+    // factor too large for the machine, or memory CHOLMOD or the solve's
+    // workspace could not get.
     bool OutOfMemory() const { return m_outOfMemory; }
     // Solves A X = B for nrhs right-hand sides held as nrhs planes of n
     // values each. A factor's rounding errors grow with the matrix (over a

@@ -10,6 +10,7 @@
 #include <climits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace layertest;
@@ -403,17 +404,30 @@ TEST_F(PasteLayerTest, AClickPlacesInTheModeChosenLastWhateverFloatedBefore)
     }
 }
 
+// For as long as it lives, the iteration does not converge, so that the
+// factorisation gives every blend.
+class FactorisedBlends {
+public:
+    explicit FactorisedBlends(bool on) { CGridPoissonSolver::SimulateNonConvergence(on); }
+    ~FactorisedBlends() { CGridPoissonSolver::SimulateNonConvergence(false); }
+    FactorisedBlends(const FactorisedBlends&) = delete;
+    FactorisedBlends& operator=(const FactorisedBlends&) = delete;
+};
+
 // Memory may run out at any allocation of a move or a click, the solver's
-// large arrays included: whichever one fails, nothing crashes or escapes,
-// and a click either places exactly what it would have placed or leaves the
-// image, the undo copy and the floating paste as they were, and says that
-// memory ran out.
+// large arrays and the factorisation's included: whichever one fails,
+// nothing crashes or escapes, and a click either places exactly what it
+// would have placed or leaves the image, the undo copy and the floating
+// paste as they were, and says that memory ran out.
 TEST_F(PasteLayerTest, RunningOutOfMemoryAnywhereInAPlacementLosesNothing)
 {
     const POINT centre{10, 9};
-    for (BlendMode mode : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+    for (const auto& [mode, factorised] : {std::pair{BLEND_NORMAL, false}, std::pair{BLEND_SEAMLESS, false},
+                                           std::pair{BLEND_ENGRAVE, false}, std::pair{BLEND_SEAMLESS, true}}) {
         for (bool preview : {false, true}) {
-            SCOPED_TRACE(std::string(ModeName(mode)) + (preview ? ", preview on" : ", preview off"));
+            SCOPED_TRACE(std::string(ModeName(mode)) + (factorised ? " by the factorisation" : "")
+                         + (preview ? ", preview on" : ", preview off"));
+            const FactorisedBlends direct(factorised);
             layer.m_nMode = mode;
             CopyRectangle(solver, 7, 5);
             FillPattern(target);
