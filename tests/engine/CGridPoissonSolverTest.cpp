@@ -1,5 +1,7 @@
 #include "CGridPoissonSolver.h"
+#include "CRegionMatrix.h"
 #include "CSolvePolicy.h"
+#include "CSparseCholesky.h"
 #include "CWorkerTeam.h"
 #include "ExactBlend.h"
 #include "FailingAllocation.h"
@@ -66,6 +68,38 @@ struct GridProblem {
     }
 };
 
+// The sparse factorisation's solution, refined from residuals summed in
+// extended precision: a reference as exact as the banded one for a region
+// too large for that.
+exactblend::Values FactorisedSolution(const Picture& region, const GridProblem& problem)
+{
+    CBlendSolver grid;
+    FillRegion(grid, region);
+    CWorkerTeam team(1);
+    CRegionMatrix matrix;
+    const int n = grid.Region().Unknowns();
+    exactblend::Values solution(std::size_t(n), {0.0L, 0.0L, 0.0L});
+    if (matrix.Assemble(grid.Region(), team) == 0)
+        return solution;
+    std::vector<double> b(3 * std::size_t(n)), x(b.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < problem.active.size(); ++i) {
+        if (!problem.active[i])
+            continue;
+        for (int c = 0; c < 3; ++c)
+            b[c * std::size_t(n) + k] = problem.rhs[c][i];
+        ++k;
+    }
+    const CcsMatrix& a = matrix.View();
+    CSparseCholesky factor;
+    if (factor.Factorise(a.n, a.colptr, a.rowind, a.values) && factor.Solve(3, b.data(), x.data(), 0.0, 4)) {
+        for (k = 0; k < std::size_t(n); ++k)
+            for (int c = 0; c < 3; ++c)
+                solution[k][c] = x[c * std::size_t(n) + k];
+    }
+    return solution;
+}
+
 struct IterationCase {
     const char* name;
     Picture (*make)();
@@ -126,11 +160,16 @@ INSTANTIATE_TEST_SUITE_P(
 // sees.
 TEST(PoissonError, TheReportedErrorBoundsTheTrueOne)
 {
-    for (const Picture& region :
-         {IrregularRegion(), Star(90), BowTie(), Corridors(), SeparateParts(), Rectangle(300, 200)}) {
+    const struct {
+        Picture region;
+        bool large;   // its reference comes from the sparse factorisation
+    } cases[] = {{IrregularRegion(), false}, {Star(90), false},       {BowTie(), false},
+                 {Corridors(), false},       {SeparateParts(), false}, {Rectangle(300, 200), true}};
+    for (const auto& [region, large] : cases) {
         const GridProblem problem(region, 0);
         const exactblend::Values exact =
-            exactblend::Solve(region, problem.SourceColour(), problem.TargetColour(0), BLEND_SEAMLESS);
+            large ? FactorisedSolution(region, problem)
+                  : exactblend::Solve(region, problem.SourceColour(), problem.TargetColour(0), BLEND_SEAMLESS);
         CWorkerTeam team(1);
         CGridPoissonSolver solver;
         ASSERT_TRUE(solver.Prepare(problem.width, problem.height, problem.active, team));
