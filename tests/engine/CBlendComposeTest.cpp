@@ -360,21 +360,21 @@ namespace {
 // 1e-7 down to 3e-11 in the middle. The lone cell's value is exactly 150.5.
 struct NarrowParts {
     int block;   // side of each block
-    int kCorridor = 40, kSpike = 36;
-    bool lone = true;
+    int corridor = 40, spike = 36;   // their lengths
+    bool lone = true;                // whether the lone cell is there
 
-    int Width() const { return 2 * block + kCorridor + 4; }
-    int Height() const { return block + kSpike + 4; }
+    int Width() const { return 2 * block + corridor + 4; }
+    int Height() const { return block + spike + 4; }
     int CorridorRow() const { return 2 + block / 2; }
-    int SpikeColumn() const { return 2 + block + kCorridor + block / 2; }
+    int SpikeColumn() const { return 2 + block + corridor + block / 2; }
     POINT Lone() const { return {10, 2 + block + 10}; }
 
-    bool InCorridor(int x, int y) const { return y == CorridorRow() && x >= 2 + block && x < 2 + block + kCorridor; }
-    bool InSpike(int x, int y) const { return x == SpikeColumn() && y >= 2 + block && y < 2 + block + kSpike; }
+    bool InCorridor(int x, int y) const { return y == CorridorRow() && x >= 2 + block && x < 2 + block + corridor; }
+    bool InSpike(int x, int y) const { return x == SpikeColumn() && y >= 2 + block && y < 2 + block + spike; }
     bool Interior(int x, int y) const
     {
         const bool rows = y >= 2 && y < 2 + block;
-        const bool first = x >= 2 && x < 2 + block, second = x >= 2 + block + kCorridor && x < 2 + 2 * block + kCorridor;
+        const bool first = x >= 2 && x < 2 + block, second = x >= 2 + block + corridor && x < 2 + 2 * block + corridor;
         return (rows && (first || second)) || InCorridor(x, y) || InSpike(x, y)
                || (lone && x == Lone().x && y == Lone().y);
     }
@@ -390,7 +390,7 @@ struct NarrowParts {
     }
     COLORREF Target(int x, int y) const
     {
-        const BYTE v = (x >= 2 + block && x < 2 + block + kCorridor) || y >= 2 + block ? 150 : 140;
+        const BYTE v = (x >= 2 + block && x < 2 + block + corridor) || y >= 2 + block ? 150 : 140;
         return RGB(v, v, v);
     }
 };
