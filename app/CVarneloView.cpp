@@ -553,8 +553,9 @@ QRegion CVarneloView::FloatingPasteArea() const
         return {};
     const CLayerImage& layer = g_pasteLayer.m_layerImage;
     CRepaintArea area(width(), height());
-    area.AddPolyline(solver->m_pOutline, solver->m_nOutline, std::int64_t(layer.m_x) - solver->m_ptOrigin.x,
-                     std::int64_t(layer.m_y) - solver->m_ptOrigin.y);
+    const CBlendRegion& region = solver->Region();
+    area.AddPolyline(region.Outline().data(), int(region.Outline().size()), std::int64_t(layer.m_x) - region.Origin().x,
+                     std::int64_t(layer.m_y) - region.Origin().y);
     if (g_pasteLayer.m_bPreview && !layer.m_bEmpty) {
         const std::int64_t left = std::int64_t(layer.m_x) - layer.m_image.GetWidth() / 2;
         const std::int64_t top = std::int64_t(layer.m_y) - layer.m_image.GetHeight() / 2;

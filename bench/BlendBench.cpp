@@ -18,6 +18,8 @@
 #include "CBlendSolver.h"
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
+#include "CRegionMatrix.h"
+#include "CWorkerTeam.h"
 #include "PeakResident.h"
 #include "ProcessCpu.h"
 
@@ -84,8 +86,8 @@ struct Scene {
                 solver.SetCellRGB(x, y, edge ? CELL_BOUNDARY : CELL_INTERIOR, &colour);
             }
         }
-        solver.m_ptOrigin = POINT{width / 2, height / 2};
-        solver.BuildMatrix();
+        solver.SetOrigin(POINT{width / 2, height / 2});
+        solver.CheckRegion();
     }
 
     // Positions a mouse would pass through, all with the region inside the
@@ -93,7 +95,7 @@ struct Scene {
     POINT Position(std::int64_t step) const
     {
         const int offset = static_cast<int>(step % (2 * kMargin)) - kMargin + 1;
-        return POINT{solver.m_nWidth / 2 + kMargin + offset, solver.m_nHeight / 2 + kMargin - offset / 2};
+        return POINT{solver.Region().Width() / 2 + kMargin + offset, solver.Region().Height() / 2 + kMargin - offset / 2};
     }
 
     void Compose(BlendMode mode, std::int64_t step)
@@ -167,17 +169,20 @@ void UseThreads(int blasThreads, int ompThreads)
 void SetCounters(benchmark::State& state, const Scene& scene)
 {
     const SolveReport& solve = scene.solver.LastSolve();
-    state.counters["unknowns"] = scene.solver.m_nUnknowns;
+    state.counters["unknowns"] = scene.solver.Region().Unknowns();
     state.counters["iterations"] = solve.iterations;
     state.counters["refinements"] = solve.refinements;
     state.counters["fallback"] = solve.factorised;
 }
 
+// The matrix the factorisation reads, assembled when a compose first needs it.
 void BM_BuildMatrix(benchmark::State& state)
 {
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)));
+    CWorkerTeam team(1);
+    CRegionMatrix matrix;
     for (auto _ : state)
-        benchmark::DoNotOptimize(scene.solver.BuildMatrix());
+        benchmark::DoNotOptimize(matrix.Assemble(scene.solver.Region(), team));
     SetCounters(state, scene);
 }
 
@@ -285,7 +290,10 @@ void BM_FactorPerCallBaseline(benchmark::State& state)
     Scene scene(side, side);
     scene.solver.UseDirectSolverOnly(true);
     scene.Compose(BLEND_SEAMLESS, 0);   // the solver's own thread choice is in place
-    const CcsMatrix& m = scene.solver.m_matrix;
+    CWorkerTeam team(1);
+    CRegionMatrix matrix;
+    matrix.Assemble(scene.solver.Region(), team);
+    const CcsMatrix& m = matrix.View();
     cholmod_common common;
     cholmod_start(&common);
     common.supernodal = CHOLMOD_SUPERNODAL;

@@ -66,7 +66,7 @@ void CopyFreeHandLoop(benchmark::State& state)
     }
     state.counters["box_width"] = selector.m_nMaxX - selector.m_nMinX + 1;
     state.counters["box_height"] = selector.m_nMaxY - selector.m_nMinY + 1;
-    state.counters["unknowns"] = solver.m_nUnknowns;
+    state.counters["unknowns"] = solver.Region().Unknowns();
 }
 
 // The copy's own steps, apart from the solver's matrix build.

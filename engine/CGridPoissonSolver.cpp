@@ -2,7 +2,6 @@
 
 #include "CWorkerTeam.h"
 #include "GridLaplacian.h"
-#include "SolverParameters.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +13,11 @@ namespace {
 std::atomic<bool> g_simulateNonConvergence{false};
 
 } // namespace
+
+CGridPoissonSolver::CGridPoissonSolver(const SolverParameters& parameters)
+    : m_parameters(parameters)
+{
+}
 
 void CGridPoissonSolver::SimulateNonConvergence(bool fail)
 {
@@ -112,7 +116,7 @@ bool CGridPoissonSolver::Iterate(double tolerance, CWorkerTeam& team)
         m_error = *std::max_element(error.begin(), error.end());
         if (!any)
             return true;
-        if (m_iterations == kSolverParameters.maxIterations)
+        if (m_iterations == m_parameters.maxIterations)
             return false;
 
         TurnDirection(beta, team);                          // p = z + beta p

@@ -14,6 +14,7 @@
 
 #include "CGridMultigrid.h"
 #include "CNumericArray.h"
+#include "SolverParameters.h"
 
 #include <array>
 #include <cstddef>
@@ -25,6 +26,8 @@ class CWorkerTeam;
 class CGridPoissonSolver {
 public:
     static constexpr int kChannels = CGridMultigrid::kChannels;
+
+    explicit CGridPoissonSolver(const SolverParameters& parameters = SolverParameters{});
 
     // Sets up the solver for the cells marked in `active` (width x height;
     // none on the grid's outer ring). False, with nothing held, when memory
@@ -88,6 +91,7 @@ private:
     template <typename Result, typename T>
     Result Product(const T* u, std::size_t i) const;
 
+    SolverParameters m_parameters;
     int m_height = 0;
     std::size_t m_cells = 0;
     std::vector<std::uint8_t> m_active;

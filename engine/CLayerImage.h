@@ -25,6 +25,14 @@ public:
     void SetPixel(int x, int y, BYTE opaque, BYTE red, BYTE green, BYTE blue);
     // Back to "not built"; harmless on a layer that is not built.
     void Reset();
+    bool HasSize(int width, int height) const
+    {
+        return m_image.GetWidth() == width && m_image.GetHeight() == height;
+    }
+    // Row y from the top of a built layer, for a writer that fills whole
+    // rows: its pixels (blue, green, red) and its alpha values.
+    BYTE* PixelRow(int y) { return m_image.GetRow(m_image.GetHeight() - 1 - y); }
+    BYTE* AlphaRow(int y) { return m_image.GetAlphaRow(m_image.GetHeight() - 1 - y); }
 
     // Draws the layer centred at (m_x, m_y); false (nothing drawn) when not built.
     bool DrawCentred(CDC* pDC) const;

@@ -13,10 +13,17 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+// Lets tests refuse the engine's large arrays as a machine short of memory
+// would: while a gate is set, an array whose size in bytes it turns down is
+// not allocated.
+using NumericArrayGate = bool (*)(std::size_t bytes);
+inline std::atomic<NumericArrayGate> g_numericArrayRefusal{nullptr};
 
 template <typename T>
 class CNumericArray {
@@ -45,6 +52,8 @@ public:
     {
         Release();
         const std::size_t bytes = count * sizeof(T);
+        if (const NumericArrayGate refuses = g_numericArrayRefusal.load(); refuses && refuses(bytes))
+            return false;
         if (bytes < kMappedBytes) {
             m_data = static_cast<T*>(std::malloc(bytes > 0 ? bytes : 1));
             if (m_data && start == Start::Zeros)

@@ -1,9 +1,12 @@
 #include "CPasteLayer.h"
 
+#include "CDC.h"
 #include "CImageBuffer.h"
+#include "CPen.h"
 
 #include <cstdint>
 #include <new>
+#include <vector>
 
 CPasteLayer::CPasteLayer(CBlendSolver* solver, bool preview)
     : m_pSolver(solver)
@@ -13,7 +16,7 @@ CPasteLayer::CPasteLayer(CBlendSolver* solver, bool preview)
 
 bool CPasteLayer::HasRegion() const
 {
-    return m_pSolver && m_pSolver->m_nUnknowns != 0;
+    return m_pSolver && m_pSolver->Region().Unknowns() != 0;
 }
 
 bool CPasteLayer::IsInside() const
@@ -25,8 +28,8 @@ bool CPasteLayer::IsInside() const
     // round into a false fit.
     const std::int64_t x = m_layerImage.m_x;
     const std::int64_t y = m_layerImage.m_y;
-    const std::int64_t halfWidth = m_pSolver->m_nWidth / 2;
-    const std::int64_t halfHeight = m_pSolver->m_nHeight / 2;
+    const std::int64_t halfWidth = m_pSolver->Region().Width() / 2;
+    const std::int64_t halfHeight = m_pSolver->Region().Height() / 2;
     const CxImage& image = m_pTarget->m_image;
     return x >= halfWidth && x + halfWidth < image.GetWidth()
         && y >= halfHeight && y + halfHeight < image.GetHeight();
@@ -39,7 +42,7 @@ bool CPasteLayer::MoveTo(const POINT& point)
     StoreCentre(point);
     m_lastRefusal = Refusal::None;
     if (m_bPreview && IsInside() && !ComposeAt(point))
-        Refuse(ComposeRefusal());
+        Refuse(RefusalFor(m_pSolver->LastSolve().failure));
     return true;
 }
 
@@ -47,10 +50,29 @@ bool CPasteLayer::Draw(CDC* pDC)
 {
     if (!m_pSolver)
         return true;
-    m_pSolver->DrawOutline(pDC, m_layerImage.m_x, m_layerImage.m_y);
+    DrawOutline(pDC);
     if (m_bPreview && !m_layerImage.m_bEmpty && IsInside())
         m_layerImage.DrawCentred(pDC);
     return true;
+}
+
+// The region's outline, dotted and XORed so that drawing it again erases
+// it, with the region's origin on the layer's centre.
+void CPasteLayer::DrawOutline(CDC* pDC) const
+{
+    const CBlendRegion& region = m_pSolver->Region();
+    const std::vector<POINT>& outline = region.Outline();
+    const int saved = pDC->SaveDC();
+    pDC->SelectStockObject(NULL_BRUSH);
+    pDC->SetROP2(R2_XORPEN);
+    pDC->SetBkMode(TRANSPARENT);
+    CPen pen(PS_DOT, 1, RGB(255, 255, 255));
+    pDC->SelectObject(&pen);
+    // Outline points are in source coordinates.
+    pDC->SetViewportOrg(m_layerImage.m_x - region.Origin().x, m_layerImage.m_y - region.Origin().y);
+    pDC->Polyline(outline.data(), static_cast<int>(outline.size()));
+    pDC->RestoreDC(saved);
+    pen.DeleteObject();
 }
 
 bool CPasteLayer::PlaceAt(const POINT& point)
@@ -61,7 +83,7 @@ bool CPasteLayer::PlaceAt(const POINT& point)
     // Composed before the target changes, so the blend sees the image as it
     // was before this placement.
     if (!ComposeAt(point))
-        return Refuse(ComposeRefusal());
+        return Refuse(RefusalFor(m_pSolver->LastSolve().failure));
     // A layer that would write no pixel is no placement: the undo copy is
     // not spent on it, and the paste stays afloat.
     if (!HasRegion())
@@ -92,14 +114,8 @@ void CPasteLayer::ForgetTarget(const CImageBuffer* target, const CImageBuffer* b
     m_bArmed = false;
 }
 
-// Normal keeps a layer image that is built already, whichever mode built
-// it: one composed in another mode is dropped first, so that the paste
-// floats, and is placed, in the mode the user has chosen.
 bool CPasteLayer::ComposeAt(const POINT& point)
 {
-    if (m_nMode == BLEND_NORMAL && m_layerMode != BLEND_NORMAL)
-        m_layerImage.Reset();
-    m_layerMode = m_nMode;
     return m_pSolver->Compose(&m_layerImage, m_nMode, m_pTarget, &point);
 }
 
@@ -117,11 +133,16 @@ bool CPasteLayer::KeepUndoCopy()
     return true;
 }
 
-// A compose that ran out of memory leaves no layer image; one that failed
-// otherwise leaves it transparent.
-CPasteLayer::Refusal CPasteLayer::ComposeRefusal() const
+CPasteLayer::Refusal CPasteLayer::RefusalFor(ComposeFailure failure)
 {
-    return m_layerImage.m_bEmpty ? Refusal::OutOfMemory : Refusal::NotBlended;
+    switch (failure) {
+    case ComposeFailure::OutOfMemory:
+        return Refusal::OutOfMemory;
+    case ComposeFailure::DoesNotFit:
+        return Refusal::DoesNotFit;
+    default:
+        return Refusal::NotBlended;
+    }
 }
 
 bool CPasteLayer::Refuse(Refusal why)

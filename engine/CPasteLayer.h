@@ -54,12 +54,12 @@ public:
 
 private:
     void StoreCentre(const POINT& point);
+    void DrawOutline(CDC* pDC) const;
     bool ComposeAt(const POINT& point);
     bool KeepUndoCopy();
-    Refusal ComposeRefusal() const;
+    static Refusal RefusalFor(ComposeFailure failure);
     bool Refuse(Refusal why);
 
-    BlendMode m_layerMode = BLEND_NORMAL;   // the mode m_layerImage was last composed in
     Refusal m_lastRefusal = Refusal::None;
 };
 

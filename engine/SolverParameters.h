@@ -1,5 +1,8 @@
 #pragma once
-// The numbers that steer the blending solver, in one place.
+// The numbers that steer the blending solver, in one place. A solver takes
+// them as a value, today's defaults unless a test or a benchmark asks for
+// others; kSolverParameters holds the defaults for the parts that read no
+// value of their own.
 
 struct SolverParameters {
     // Conjugate gradients. A solve stops once the estimated error of every

@@ -48,6 +48,13 @@ bool FitsInMemory(double entries)
     return entries * kBytesPerEntry <= 0.5 * static_cast<double>(pages) * static_cast<double>(pageSize);
 }
 
+// CHOLMOD's own word for a failure for want of memory; a problem too large
+// for its index type is one too.
+bool RanOutOfMemory(const cholmod_common* common)
+{
+    return common->status == CHOLMOD_OUT_OF_MEMORY || common->status == CHOLMOD_TOO_LARGE;
+}
+
 void KeepBlasOnTheCallingThread()
 {
     static const bool configured = [] {
@@ -175,6 +182,7 @@ public:
     bool SolvePlane(const System& system, const double* b, double* x, double tolerance, int maxSteps,
                     double& error)
     {
+        m_outOfMemory = false;
         if (!SolveFactored(system, b))
             return false;
         const size_t n = static_cast<size_t>(system.n);
@@ -188,6 +196,7 @@ public:
             sum.resize(n);
             r.resize(n);
         } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
             return false;
         }
         for (int step = 0; step < maxSteps && error > tolerance; ++step) {
@@ -204,6 +213,9 @@ public:
         return std::isfinite(error);
     }
 
+    // Whether the last SolvePlane failed for want of memory.
+    bool OutOfMemory() const { return m_outOfMemory; }
+
     void FreeWorkspace()
     {
         cholmod_free_dense(&m_x, m_common);
@@ -218,6 +230,7 @@ private:
         cholmod_dense rhs = PlaneView(system.n, b);
         const bool solved = cholmod_solve2(CHOLMOD_A, system.factor, &rhs, nullptr, &m_x, nullptr, &m_y, &m_e,
                                            m_common);
+        m_outOfMemory = RanOutOfMemory(m_common);
         return solved && m_common->status == CHOLMOD_OK && m_x;
     }
 
@@ -225,6 +238,7 @@ private:
     cholmod_dense* m_x = nullptr;   // workspace, reused from one solve to the next
     cholmod_dense* m_y = nullptr;
     cholmod_dense* m_e = nullptr;
+    bool m_outOfMemory = false;
 };
 
 CSparseCholesky::CSparseCholesky()
@@ -251,6 +265,7 @@ void CSparseCholesky::SimulateFailure(Step step)
 bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, const double* values)
 {
     Release();
+    m_outOfMemory = false;
     if (!Started() || n <= 0 || !colptr || !rowind || !values)
         return false;
     if (g_simulatedFailure == Step::Factorise)
@@ -260,7 +275,9 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
 
     cholmod_sparse a = LowerTriangleView(n, colptr, rowind, values);
     cholmod_factor* factor = cholmod_analyze(&a, m_common);
-    if (!factor || m_common->status != CHOLMOD_OK || !FitsInMemory(m_common->lnz)) {
+    const bool analysed = factor && m_common->status == CHOLMOD_OK;
+    if (!analysed || !FitsInMemory(m_common->lnz)) {
+        m_outOfMemory = analysed || RanOutOfMemory(m_common);
         cholmod_free_factor(&factor, m_common);
         return false;
     }
@@ -269,6 +286,7 @@ bool CSparseCholesky::Factorise(int n, const int* colptr, const int* rowind, con
     const bool factored = cholmod_factorize(&a, factor, m_common) && m_common->status == CHOLMOD_OK
                           && factor->minor == static_cast<size_t>(n);
     if (!factored || !ToSolvingForm(&a, factor)) {
+        m_outOfMemory = RanOutOfMemory(m_common);
         cholmod_free_factor(&factor, m_common);
         return false;
     }
@@ -296,11 +314,16 @@ bool CSparseCholesky::Solve(int nrhs, const double* b, double* x, double toleran
                             const TaskRunner& run)
 {
     m_error = std::numeric_limits<double>::infinity();
+    m_outOfMemory = false;
     if (!HasFactor() || nrhs <= 0 || !b || !x)
         return false;
     if (g_simulatedFailure == Step::Solve)
         return false;
-    return EnsureLanes(nrhs) && SolvePlanes(nrhs, b, x, tolerance, maxSteps, run);
+    if (!EnsureLanes(nrhs)) {
+        m_outOfMemory = true;   // a lane is memory, and CHOLMOD's start-up, which fails only for want of it
+        return false;
+    }
+    return SolvePlanes(nrhs, b, x, tolerance, maxSteps, run);
 }
 
 bool CSparseCholesky::EnsureLanes(int count)
@@ -341,8 +364,11 @@ bool CSparseCholesky::SolvePlanes(int nrhs, const double* b, double* x, double t
                 solvePlane(r);
         }
     } catch (const std::bad_alloc&) {
+        m_outOfMemory = true;
         return false;
     }
+    for (int r = 0; r < nrhs; ++r)
+        m_outOfMemory |= !solved[r] && m_lanes[r]->OutOfMemory();
     if (std::find(solved.begin(), solved.end(), 0) != solved.end())
         return false;
     m_error = *std::max_element(errors.begin(), errors.end());

@@ -30,6 +30,10 @@ public:
     // False when CHOLMOD reports any failure, or when the factor would take
     // more than half of the machine's memory; then no factor is held.
     bool Factorise(int n, const int* colptr, const int* rowind, const double* values);
+    // Whether the last Factorise or Solve failed for want of memory: a
+    // factor too large for the machine, or memory CHOLMOD or the solve's
+    // workspace could not get.
+    bool OutOfMemory() const { return m_outOfMemory; }
 
     // Runs task(0) .. task(count - 1), each once, and returns when all have
     // finished: the caller's way of running work on its threads.
@@ -54,7 +58,8 @@ public:
     void Release();
 
     // Lets tests drive the failure paths of callers: the chosen step reports
-    // failure as CHOLMOD would, for every instance, until set back to None.
+    // failure as CHOLMOD would for a reason other than memory, for every
+    // instance, until set back to None.
     enum class Step { None, Factorise, Solve };
     static void SimulateFailure(Step step);
 
@@ -78,4 +83,5 @@ private:
     const int* m_rowind = nullptr;
     const double* m_values = nullptr;
     double m_error = 0.0;
+    bool m_outOfMemory = false;
 };

@@ -19,10 +19,8 @@ bool IsCopyableBox(std::int64_t width, std::int64_t height)
 bool StoreRegion(CBlendSolver& staged, const std::vector<POINT>& outline, POINT origin, CBlendSolver* solver)
 {
     staged.SetOutline(outline);
-    staged.m_ptOrigin = origin;
-    // Every unknown stores at least its diagonal entry: fewer entries mean
-    // that the matrix could not be built.
-    if (staged.BuildMatrix() < staged.m_nUnknowns)
+    staged.SetOrigin(origin);
+    if (!staged.CheckRegion())
         return false;
     solver->TakeRegion(staged);
     return true;

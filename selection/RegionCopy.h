@@ -16,7 +16,7 @@ class CBlendSolver;
 // entries per unknown, counted in an int.
 bool IsCopyableBox(std::int64_t width, std::int64_t height);
 
-// Gives staged, whose grid is filled, the outline and the origin and builds
-// its matrix; only when the matrix could be had does the region become the
-// solver's. False leaves the solver's region as it was.
+// Gives staged, whose grid is filled, the outline and the origin and checks
+// it; only a region that passes becomes the solver's. False leaves the
+// solver's region as it was.
 bool StoreRegion(CBlendSolver& staged, const std::vector<POINT>& outline, POINT origin, CBlendSolver* solver);

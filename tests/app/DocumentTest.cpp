@@ -26,8 +26,8 @@ void CopyRedSquare()
         }
     }
     g_blendSolver.SetOutline({{0, 0}, {0, size - 1}, {size - 1, size - 1}, {size - 1, 0}, {0, 0}});
-    g_blendSolver.m_ptOrigin = {size / 2, size / 2};
-    g_blendSolver.BuildMatrix();
+    g_blendSolver.SetOrigin({size / 2, size / 2});
+    g_blendSolver.CheckRegion();
 }
 
 // A left click in the document's view while the square floats over it.

@@ -104,8 +104,8 @@ void ExpectSavedComposition(const QString& path, const CImageBuffer& original, P
     const int height = original.m_image.GetHeight();
     ASSERT_EQ(saved.m_image.GetWidth(), width);
     ASSERT_EQ(saved.m_image.GetHeight(), height);
-    const QRect footprint(placed.x - solver.m_nWidth / 2, placed.y - solver.m_nHeight / 2, solver.m_nWidth,
-                          solver.m_nHeight);
+    const QRect footprint(placed.x - solver.Region().Width() / 2, placed.y - solver.Region().Height() / 2, solver.Region().Width(),
+                          solver.Region().Height());
     int outsideChanged = 0;
     int insideWrong = 0;
     int insideChanged = 0;

@@ -1,6 +1,7 @@
 #include "CBlendSolver.h"
 #include "CImageBuffer.h"
 #include "CLayerImage.h"
+#include "CLayerWriter.h"
 #include "ExactBlend.h"
 #include "InjectedSolveFailure.h"
 #include "LayerTestImages.h"
@@ -52,7 +53,7 @@ struct Composition {
 
 void ComposeCentred(CBlendSolver& solver, Composition& c, BlendMode mode)
 {
-    c.centre = POINT{solver.m_nWidth / 2, solver.m_nHeight / 2};
+    c.centre = POINT{solver.Region().Width() / 2, solver.Region().Height() / 2};
     solver.Compose(&c.layer, mode, &c.target, &c.centre);
 }
 
@@ -71,9 +72,9 @@ void ExpectFullyTransparent(const CLayerImage& layer, int w, int h)
 std::vector<COLORREF> InteriorColours(const CBlendSolver& solver, const CLayerImage& layer)
 {
     std::vector<COLORREF> colours;
-    for (int x = 0; x < solver.m_nWidth; ++x) {
-        for (int y = 0; y < solver.m_nHeight; ++y) {
-            if (solver.m_grid[x][y].index >= 0)
+    for (int x = 0; x < solver.Region().Width(); ++x) {
+        for (int y = 0; y < solver.Region().Height(); ++y) {
+            if (solver.Region().Cell(x, y).index >= 0)
                 colours.push_back(LayerAt(layer, x, y).colour);
         }
     }
@@ -103,7 +104,7 @@ TEST(ComposeNormal, CopiesTheInteriorAndLeavesTheRestTransparent)
     ASSERT_EQ(layer.m_image.GetHeight(), 4);
     for (int x = 0; x < 5; ++x) {
         for (int y = 0; y < 4; ++y) {
-            const BlendCell& cell = solver.m_grid[x][y];
+            const BlendCell& cell = solver.Region().Cell(x, y);
             const LayerPixel pixel = LayerAt(layer, x, y);
             EXPECT_EQ(pixel.opaque, cell.index >= 0) << x << "," << y;
             if (pixel.opaque) {
@@ -113,22 +114,28 @@ TEST(ComposeNormal, CopiesTheInteriorAndLeavesTheRestTransparent)
     }
 }
 
-TEST(ComposeNormal, ABuiltLayerOnlyMoves)
+// Whichever mode built the layer, Normal gives the region's own colours
+// wherever it is composed; a layer Normal built itself only moves.
+TEST(ComposeNormal, GivesTheRegionsOwnColoursWhicheverModeBuiltTheLayer)
 {
     CBlendSolver solver;
     FillRegion(solver, Rectangle(5, 5), NoiseColour);
-    for (BlendMode first : {BLEND_NORMAL, BLEND_SEAMLESS}) {
+    Composition own;
+    const POINT anywhere{0, 0};
+    solver.Compose(&own.layer, BLEND_NORMAL, nullptr, &anywhere);
+    const std::vector<COLORREF> sourceColours = InteriorColours(solver, own.layer);
+
+    for (BlendMode first : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
         Composition c;
         FillImage(c.target, 9, 9, RGB(30, 60, 90));
         c.centre = POINT{4, 4};
         solver.Compose(&c.layer, first, &c.target, &c.centre);
-        const std::vector<COLORREF> before = InteriorColours(solver, c.layer);
 
         const POINT elsewhere{1000, -7};
-        solver.Compose(&c.layer, BLEND_NORMAL, nullptr, &elsewhere);
+        EXPECT_TRUE(solver.Compose(&c.layer, BLEND_NORMAL, nullptr, &elsewhere));
         EXPECT_EQ(c.layer.m_x, 1000);
         EXPECT_EQ(c.layer.m_y, -7);
-        EXPECT_EQ(InteriorColours(solver, c.layer), before) << "first mode " << int(first);
+        EXPECT_EQ(InteriorColours(solver, c.layer), sourceColours) << "first mode " << int(first);
     }
 }
 
@@ -187,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ComposeConversion, RoundsHalfUpAndClamps)
 {
-    const double tie = CBlendSolver::TieWidth(0.0);
+    const double tie = CSolvePolicy::TieWidth(0.0);
     const struct {
         double value;
         double tieWidth;
@@ -200,15 +207,15 @@ TEST(ComposeConversion, RoundsHalfUpAndClamps)
                  // a value that lies below a half by more than the solve's error does not
                  {127.5 - 1e-10, tie, 127}, {127.5 - 1e-6, 1e-7, 127}};
     for (const auto& c : cases)
-        EXPECT_EQ(CBlendSolver::ToChannel(c.value, c.tieWidth), c.expected) << c.value << " within " << c.tieWidth;
+        EXPECT_EQ(CLayerWriter::ToChannel(c.value, c.tieWidth), c.expected) << c.value << " within " << c.tieWidth;
 }
 
 TEST(ComposeConversion, TheTieWidthFollowsTheErrorDownToWhatADoubleHolds)
 {
-    EXPECT_LT(CBlendSolver::TieWidth(0.0), 1e-11) << "narrower than the nearest misses of a half to decide";
-    EXPECT_GT(CBlendSolver::TieWidth(0.0), 1e-13) << "wider than a double's rounding near 255";
-    EXPECT_GT(CBlendSolver::TieWidth(1e-9), 1e-9);
-    EXPECT_LT(CBlendSolver::TieWidth(1e-9), 1e-7);
+    EXPECT_LT(CSolvePolicy::TieWidth(0.0), 1e-11) << "narrower than the nearest misses of a half to decide";
+    EXPECT_GT(CSolvePolicy::TieWidth(0.0), 1e-13) << "wider than a double's rounding near 255";
+    EXPECT_GT(CSolvePolicy::TieWidth(1e-9), 1e-9);
+    EXPECT_LT(CSolvePolicy::TieWidth(1e-9), 1e-7);
 }
 
 // ---------------------------------------------------------------------------
@@ -222,10 +229,10 @@ TEST(ComposeRegion, UniformSourceOnUniformTargetGivesTheTarget)
         FillRegion(solver, region, [](int, int) { return RGBQUAD{40, 140, 240, 0}; });
         for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
             Composition c;
-            FillImage(c.target, solver.m_nWidth + 1, solver.m_nHeight + 1, RGB(17, 99, 201));
+            FillImage(c.target, solver.Region().Width() + 1, solver.Region().Height() + 1, RGB(17, 99, 201));
             ComposeCentred(solver, c, mode);
             for (COLORREF colour : InteriorColours(solver, c.layer))
-                ASSERT_EQ(colour, RGB(17, 99, 201)) << "mode " << int(mode) << ", " << solver.m_nUnknowns << " unknowns";
+                ASSERT_EQ(colour, RGB(17, 99, 201)) << "mode " << int(mode) << ", " << solver.Region().Unknowns() << " unknowns";
         }
     }
 }
@@ -259,7 +266,7 @@ TEST(ComposeRegion, AgreesWithAnExactSolutionOfTheSameEquations)
     const Picture region = IrregularRegion();
     CBlendSolver solver;
     FillRegion(solver, region, NoiseColour);
-    ASSERT_GT(solver.m_nUnknowns, 250);
+    ASSERT_GT(solver.Region().Unknowns(), 250);
 
     CImageBuffer target;
     PaintImage(target, 50, 40, [](int x, int y) {
@@ -303,10 +310,10 @@ TEST_P(PathsAgree, TheMultigridPathGivesTheFactorisationsPixels)
     FillRegion(iterative, region, NoiseColour);
     FillRegion(direct, region, NoiseColour);
     direct.UseDirectSolverOnly(true);
-    ASSERT_GT(iterative.m_nUnknowns, 0);
+    ASSERT_GT(iterative.Region().Unknowns(), 0);
 
     CImageBuffer target;
-    const int w = iterative.m_nWidth, h = iterative.m_nHeight;
+    const int w = iterative.Region().Width(), h = iterative.Region().Height();
     PaintImage(target, w + 40, h + 40, [](int x, int y) {
         return RGB(BYTE(128 + 100 * std::sin(x * 0.21) * std::cos(y * 0.13)), BYTE(2 * x + y), Noise(x, y, 9));
     });
@@ -353,21 +360,23 @@ namespace {
 // 1e-7 down to 3e-11 in the middle. The lone cell's value is exactly 150.5.
 struct NarrowParts {
     int block;   // side of each block
-    static constexpr int kCorridor = 40, kSpike = 36;
+    int corridor = 40, spike = 36;   // their lengths
+    bool lone = true;                // whether the lone cell is there
 
-    int Width() const { return 2 * block + kCorridor + 4; }
-    int Height() const { return block + kSpike + 4; }
+    int Width() const { return 2 * block + corridor + 4; }
+    int Height() const { return block + spike + 4; }
     int CorridorRow() const { return 2 + block / 2; }
-    int SpikeColumn() const { return 2 + block + kCorridor + block / 2; }
+    int SpikeColumn() const { return 2 + block + corridor + block / 2; }
     POINT Lone() const { return {10, 2 + block + 10}; }
 
-    bool InCorridor(int x, int y) const { return y == CorridorRow() && x >= 2 + block && x < 2 + block + kCorridor; }
-    bool InSpike(int x, int y) const { return x == SpikeColumn() && y >= 2 + block && y < 2 + block + kSpike; }
+    bool InCorridor(int x, int y) const { return y == CorridorRow() && x >= 2 + block && x < 2 + block + corridor; }
+    bool InSpike(int x, int y) const { return x == SpikeColumn() && y >= 2 + block && y < 2 + block + spike; }
     bool Interior(int x, int y) const
     {
         const bool rows = y >= 2 && y < 2 + block;
-        const bool first = x >= 2 && x < 2 + block, second = x >= 2 + block + kCorridor && x < 2 + 2 * block + kCorridor;
-        return (rows && (first || second)) || InCorridor(x, y) || InSpike(x, y) || (x == Lone().x && y == Lone().y);
+        const bool first = x >= 2 && x < 2 + block, second = x >= 2 + block + corridor && x < 2 + 2 * block + corridor;
+        return (rows && (first || second)) || InCorridor(x, y) || InSpike(x, y)
+               || (lone && x == Lone().x && y == Lone().y);
     }
     Picture Region() const
     {
@@ -381,7 +390,7 @@ struct NarrowParts {
     }
     COLORREF Target(int x, int y) const
     {
-        const BYTE v = (x >= 2 + block && x < 2 + block + kCorridor) || y >= 2 + block ? 150 : 140;
+        const BYTE v = (x >= 2 + block && x < 2 + block + corridor) || y >= 2 + block ? 150 : 140;
         return RGB(v, v, v);
     }
 };
@@ -560,7 +569,7 @@ TEST(ComposeFailure, AFailedFactorisationOrSolveLeavesTheLayerTransparent)
         FillImage(c.target, 6, 6, RGB(90, 90, 90));
         ComposeCentred(solver, c, BLEND_SEAMLESS);   // a good layer first
         const std::vector<COLORREF> good = InteriorColours(solver, c.layer);
-        solver.BuildMatrix();   // so the factor is made again
+        solver.CheckRegion();   // so the factor is made again
 
         {
             InjectedSolveFailure failure(step);
@@ -624,9 +633,9 @@ TEST(ComposeFailure, ABrokenGridIsNeverRead)
         FillRegion(solver, k.region, [](int, int) { return Grey(77); });
         for (BlendMode mode : {BLEND_SEAMLESS, BLEND_ENGRAVE}) {
             Composition c;
-            FillImage(c.target, solver.m_nWidth, solver.m_nHeight, RGB(5, 5, 5));
+            FillImage(c.target, solver.Region().Width(), solver.Region().Height(), RGB(5, 5, 5));
             ComposeCentred(solver, c, mode);
-            ExpectFullyTransparent(c.layer, solver.m_nWidth, solver.m_nHeight);
+            ExpectFullyTransparent(c.layer, solver.Region().Width(), solver.Region().Height());
         }
     }
 }
@@ -668,4 +677,50 @@ TEST(ComposeFailure, AFootprintOutsideTheTargetIsNotRead)
     const POINT centre{2, 2};
     solver.Compose(&layer, BLEND_ENGRAVE, &empty, &centre);
     ExpectFullyTransparent(layer, 5, 5);
+}
+
+// The first solve's tolerance fixes its error (about 6e-11 at today's
+// 1e-9, 2e-7 at 1e-5), and with it the band within which a value may lie
+// either side of a half. A short spike holds the one value nearest a half,
+// 9.5e-7 from it: far outside today's band, so it costs no refinement; inside
+// a band ten times an error of 2e-7, so there it must be refined, though it
+// lies neither within the error itself nor within a hundredth of the band.
+TEST(ComposeNearHalves, AValueIsRefinedExactlyWhenItLiesInsideTheFirstSolvesBand)
+{
+    const NarrowParts parts{20, 2, 4, false};
+    const Picture region = parts.Region();
+    const CellColour source = [&](int x, int y) { return parts.Source(x, y); };
+    CImageBuffer target;
+    PaintImage(target, parts.Width(), parts.Height(), [&](int x, int y) { return parts.Target(x, y); });
+    const POINT centre{parts.Width() / 2, parts.Height() / 2};
+    long double nearest = 1.0L;
+    for (const auto& u : exactblend::Solve(region, source, TargetUnder(target, centre, parts.Width(), parts.Height()),
+                                           BLEND_ENGRAVE)) {
+        for (long double value : u)
+            nearest = std::min(nearest, exactblend::MissOfHalf(value));
+    }
+    ASSERT_GT(nearest, 9e-7L);
+    ASSERT_LT(nearest, 1e-6L);
+    const std::vector<COLORREF> exact = ReferenceBlend(region, source, target, centre, BLEND_ENGRAVE);
+
+    const struct {
+        const char* what;
+        double tolerance;
+        int refinements;
+    } cases[] = {
+        {"today's first solve", SolverParameters{}.tolerance, 0},
+        {"a first solve to 1e-5", 1e-5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SolverParameters parameters;
+        parameters.tolerance = c.tolerance;
+        CBlendSolver solver(parameters);
+        FillRegion(solver, region, source);
+        CLayerImage layer;
+        ASSERT_TRUE(solver.Compose(&layer, BLEND_ENGRAVE, &target, &centre));
+        EXPECT_EQ(solver.LastSolve().refinements, c.refinements);
+        EXPECT_FALSE(solver.LastSolve().factorised);
+        EXPECT_EQ(InteriorColours(solver, layer), exact);
+    }
 }

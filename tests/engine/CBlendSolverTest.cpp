@@ -1,5 +1,6 @@
 #include "CBlendSolver.h"
-#include "LayerTestImages.h"
+#include "CRegionMatrix.h"
+#include "CWorkerTeam.h"
 #include "RegionPicture.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +14,31 @@ namespace {
 
 void ExpectAllOutsideAndBlack(const CBlendSolver& solver)
 {
-    for (const auto& column : solver.m_grid) {
-        for (const BlendCell& cell : column) {
+    const CBlendRegion& region = solver.Region();
+    ASSERT_TRUE(region.GridMatchesSize());
+    for (int x = 0; x < region.Width(); ++x) {
+        for (int y = 0; y < region.Height(); ++y) {
+            const BlendCell& cell = region.Cell(x, y);
             EXPECT_EQ(cell.index, CELL_OUTSIDE);
             EXPECT_EQ(cell.red + cell.green + cell.blue, 0);
         }
     }
 }
 
+// None of the three for a matrix that holds nothing.
 std::vector<int> ColumnStarts(const CcsMatrix& m)
 {
-    return std::vector<int>(m.colptr, m.colptr + m.n + 1);
+    return m.colptr ? std::vector<int>(m.colptr, m.colptr + m.n + 1) : std::vector<int>{};
 }
 
 std::vector<int> Rows(const CcsMatrix& m)
 {
-    return std::vector<int>(m.rowind, m.rowind + m.colptr[m.n]);
+    return m.colptr ? std::vector<int>(m.rowind, m.rowind + m.colptr[m.n]) : std::vector<int>{};
 }
 
 std::vector<double> Values(const CcsMatrix& m)
 {
-    return std::vector<double>(m.values, m.values + m.colptr[m.n]);
+    return m.colptr ? std::vector<double>(m.values, m.values + m.colptr[m.n]) : std::vector<double>{};
 }
 
 } // namespace
@@ -44,32 +49,27 @@ std::vector<double> Values(const CcsMatrix& m)
 TEST(BlendGrid, NewSolverHasNothing)
 {
     CBlendSolver solver;
-    EXPECT_TRUE(solver.m_grid.empty());
-    EXPECT_EQ(solver.m_nUnknowns, 0);
-    EXPECT_EQ(solver.m_pOutline, nullptr);
-    EXPECT_EQ(solver.m_matrix.n, 0);
-    EXPECT_EQ(solver.m_matrix.colptr, nullptr);
+    EXPECT_EQ(solver.Region().Width(), 0);
+    EXPECT_EQ(solver.Region().Height(), 0);
+    EXPECT_EQ(solver.Region().Unknowns(), 0);
+    EXPECT_TRUE(solver.Region().Outline().empty());
+    EXPECT_FALSE(solver.Region().Composable());
 }
 
-TEST(BlendGrid, ResizeGivesFreshCellsAndKeepsOutlineAndMatrix)
+TEST(BlendGrid, ResizeGivesFreshCellsAndKeepsTheOutline)
 {
     CBlendSolver solver;
     FillRegion(solver, Rectangle(3, 3), [](int, int) { return Grey(9); });
     solver.SetOutline({{1, 1}, {2, 2}});
-    const int* matrixColumns = solver.m_matrix.colptr;
 
     solver.ResizeGrid(3, 2);
 
-    ASSERT_EQ(solver.m_grid.size(), 3u);
-    for (const auto& column : solver.m_grid)
-        EXPECT_EQ(column.size(), 2u);
-    EXPECT_EQ(solver.m_nWidth, 3);
-    EXPECT_EQ(solver.m_nHeight, 2);
-    EXPECT_EQ(solver.m_nUnknowns, 0);
+    EXPECT_EQ(solver.Region().Width(), 3);
+    EXPECT_EQ(solver.Region().Height(), 2);
+    EXPECT_EQ(solver.Region().Unknowns(), 0);
+    EXPECT_FALSE(solver.Region().Composable()) << "a new grid is not checked";
     ExpectAllOutsideAndBlack(solver);
-    EXPECT_EQ(solver.m_nOutline, 2);
-    EXPECT_EQ(solver.m_matrix.colptr, matrixColumns);
-    EXPECT_EQ(solver.m_matrix.n, 1);
+    EXPECT_EQ(solver.Region().Outline().size(), 2u);
 }
 
 TEST(BlendGrid, ResizeToTheSameSizeStillResets)
@@ -77,7 +77,7 @@ TEST(BlendGrid, ResizeToTheSameSizeStillResets)
     CBlendSolver solver;
     FillRegion(solver, Rectangle(4, 4), [](int, int) { return Grey(50); });
     solver.ResizeGrid(4, 4);
-    EXPECT_EQ(solver.m_nUnknowns, 0);
+    EXPECT_EQ(solver.Region().Unknowns(), 0);
     ExpectAllOutsideAndBlack(solver);
 }
 
@@ -91,11 +91,9 @@ TEST(BlendGrid, ResizeWithAZeroOrNegativeSide)
     for (const Case& c : cases) {
         CBlendSolver solver;
         solver.ResizeGrid(c.w, c.h);
-        EXPECT_EQ(solver.m_nWidth, c.width) << c.w << "x" << c.h;
-        EXPECT_EQ(solver.m_nHeight, c.height) << c.w << "x" << c.h;
-        ASSERT_EQ(solver.m_grid.size(), static_cast<size_t>(c.width));
-        for (const auto& column : solver.m_grid)
-            EXPECT_EQ(column.size(), static_cast<size_t>(c.height));
+        EXPECT_EQ(solver.Region().Width(), c.width) << c.w << "x" << c.h;
+        EXPECT_EQ(solver.Region().Height(), c.height) << c.w << "x" << c.h;
+        EXPECT_TRUE(solver.Region().GridMatchesSize()) << c.w << "x" << c.h;
     }
 }
 
@@ -119,12 +117,12 @@ TEST(BlendGrid, SetCellByKind)
         solver.ResizeGrid(3, 3);
         solver.SetCell(1, 1, CELL_BOUNDARY, 1, 2, 3);
         solver.SetCell(1, 1, c.kind, 7, 8, 9);
-        const BlendCell& cell = solver.m_grid[1][1];
+        const BlendCell& cell = solver.Region().Cell(1, 1);
         EXPECT_EQ(cell.red, c.expected.red) << c.what;
         EXPECT_EQ(cell.green, c.expected.green) << c.what;
         EXPECT_EQ(cell.blue, c.expected.blue) << c.what;
         EXPECT_EQ(cell.index, c.expected.index) << c.what;
-        EXPECT_EQ(solver.m_nUnknowns, c.unknowns) << c.what;
+        EXPECT_EQ(solver.Region().Unknowns(), c.unknowns) << c.what;
     }
 }
 
@@ -135,10 +133,10 @@ TEST(BlendGrid, InteriorCellsAreNumberedInMarkingOrder)
     solver.SetCell(1, 1, CELL_INTERIOR, 0, 0, 0);
     solver.SetCell(1, 2, CELL_INTERIOR, 0, 0, 0);
     solver.SetCell(2, 1, CELL_INTERIOR, 0, 0, 0);
-    EXPECT_EQ(solver.m_grid[1][1].index, 0);
-    EXPECT_EQ(solver.m_grid[1][2].index, 1);
-    EXPECT_EQ(solver.m_grid[2][1].index, 2);
-    EXPECT_EQ(solver.m_nUnknowns, 3);
+    EXPECT_EQ(solver.Region().Cell(1, 1).index, 0);
+    EXPECT_EQ(solver.Region().Cell(1, 2).index, 1);
+    EXPECT_EQ(solver.Region().Cell(2, 1).index, 2);
+    EXPECT_EQ(solver.Region().Unknowns(), 3);
 }
 
 // A column set at once must end as the same column set cell by cell, from
@@ -165,11 +163,11 @@ TEST(BlendGrid, SetColumnActsAsSetCellRGBDownTheColumn)
     const auto byColumn = prepared();
     byColumn->SetColumn(1, kinds, colours);
 
-    EXPECT_EQ(byColumn->m_nUnknowns, 3);
-    EXPECT_EQ(byColumn->m_nUnknowns, byCell->m_nUnknowns);
+    EXPECT_EQ(byColumn->Region().Unknowns(), 3);
+    EXPECT_EQ(byColumn->Region().Unknowns(), byCell->Region().Unknowns());
     for (int y = 0; y < h; ++y) {
-        const BlendCell& got = byColumn->m_grid[1][y];
-        const BlendCell& want = byCell->m_grid[1][y];
+        const BlendCell& got = byColumn->Region().Cell(1, y);
+        const BlendCell& want = byCell->Region().Cell(1, y);
         EXPECT_EQ(got.index, want.index) << "row " << y;
         EXPECT_EQ((std::array<int, 3>{got.red, got.green, got.blue}),
                   (std::array<int, 3>{want.red, want.green, want.blue})) << "row " << y;
@@ -182,7 +180,7 @@ TEST(BlendGrid, SetCellRGBTakesRedFromTheThirdByte)
     solver.ResizeGrid(2, 2);
     const RGBQUAD colour{10, 20, 30, 0};   // blue, green, red
     solver.SetCellRGB(1, 0, CELL_BOUNDARY, &colour);
-    const BlendCell& cell = solver.m_grid[1][0];
+    const BlendCell& cell = solver.Region().Cell(1, 0);
     EXPECT_EQ(cell.red, 30);
     EXPECT_EQ(cell.green, 20);
     EXPECT_EQ(cell.blue, 10);
@@ -198,11 +196,10 @@ TEST(BlendGrid, SetOutlineReplacesThePreviousOne)
     CBlendSolver solver;
     solver.SetOutline({{1, 2}, {3, 4}, {5, 6}});
     solver.SetOutline({{7, 8}});
-    ASSERT_EQ(solver.m_nOutline, 1);
-    EXPECT_EQ(solver.m_pOutline[0], (POINT{7, 8}));
+    EXPECT_EQ(solver.Region().Outline(), (std::vector<POINT>{{7, 8}}));
 
     solver.SetOutline({});
-    EXPECT_EQ(solver.m_nOutline, 0);
+    EXPECT_TRUE(solver.Region().Outline().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -227,14 +224,17 @@ TEST_P(RegionMatrix, HoldsTheLowerTriangleOfTheLaplacian)
 {
     const MatrixCase& c = GetParam();
     CBlendSolver solver;
-    FillRegion(solver, c.region);   // builds once
-    const int entries = solver.BuildMatrix();
+    FillRegion(solver, c.region);
+    CWorkerTeam team(1);
+    CRegionMatrix matrix;
+    const int entries = matrix.Assemble(solver.Region(), team);
 
-    const CcsMatrix& m = solver.m_matrix;
+    const CcsMatrix& m = matrix.View();
     EXPECT_EQ(entries, static_cast<int>(c.rowind.size()));
-    EXPECT_EQ(m.n, static_cast<int>(c.colptr.size()) - 1);
     EXPECT_EQ(m.m, m.n);
-    EXPECT_EQ(m.flags, 2057);
+    if (m.n > 0) {
+        EXPECT_EQ(m.flags, 2057);
+    }
     EXPECT_EQ(ColumnStarts(m), c.colptr);
     EXPECT_EQ(Rows(m), c.rowind);
     EXPECT_EQ(Values(m), c.values);
@@ -243,7 +243,7 @@ TEST_P(RegionMatrix, HoldsTheLowerTriangleOfTheLaplacian)
 INSTANTIATE_TEST_SUITE_P(
     Regions, RegionMatrix,
     testing::Values(
-        MatrixCase{"NoInterior", Rectangle(2, 2), {0}, {}, {}},
+        MatrixCase{"NoInterior", Rectangle(2, 2), {}, {}, {}},
         MatrixCase{"OneCell", Rectangle(3, 3), {0, 1}, {0}, {4.0}},
         MatrixCase{"FourCells", Rectangle(4, 4), {0, 3, 5, 7, 8}, {0, 1, 2, 1, 3, 2, 3, 3},
                    {4, -1, -1, 4, -1, 4, -1, 4}},
@@ -256,87 +256,88 @@ INSTANTIATE_TEST_SUITE_P(
                    {0, 2, 4, 5}, {0, 1, 1, 2, 2}, {4, -1, 4, -1, 4}}),
     [](const testing::TestParamInfo<MatrixCase>& info) { return info.param.name; });
 
-TEST(RegionMatrixBuild, RebuildingReplacesTheArraysWithEqualOnes)
+// Assembled again, or for another region, the matrix holds what the region
+// gives and nothing of before.
+TEST(RegionMatrixBuild, AssemblingAgainGivesEqualArrays)
 {
     CBlendSolver solver;
     FillRegion(solver, Rectangle(6, 5));
-    const std::vector<int> rows = Rows(solver.m_matrix);
-    const std::vector<double> values = Values(solver.m_matrix);
-    solver.BuildMatrix();
-    EXPECT_EQ(Rows(solver.m_matrix), rows);
-    EXPECT_EQ(Values(solver.m_matrix), values);
+    CWorkerTeam team(1);
+    CRegionMatrix matrix;
+    ASSERT_GT(matrix.Assemble(solver.Region(), team), 0);
+    const std::vector<int> rows = Rows(matrix.View());
+    const std::vector<double> values = Values(matrix.View());
+    ASSERT_GT(matrix.Assemble(solver.Region(), team), 0);
+    EXPECT_EQ(Rows(matrix.View()), rows);
+    EXPECT_EQ(Values(matrix.View()), values);
 
     FillRegion(solver, Rectangle(3, 3));
-    EXPECT_EQ(solver.m_matrix.n, 1);
+    EXPECT_EQ(matrix.Assemble(solver.Region(), team), 1);
+    EXPECT_EQ(matrix.View().n, 1);
 }
 
-TEST(RegionMatrixBuild, FreeTwiceIsHarmless)
+TEST(RegionMatrixBuild, ReleaseTwiceIsHarmless)
 {
     CBlendSolver solver;
     FillRegion(solver, Rectangle(4, 4));
-    solver.FreeMatrix();
-    solver.FreeMatrix();
-    EXPECT_EQ(solver.m_matrix.colptr, nullptr);
-    EXPECT_EQ(solver.m_matrix.rowind, nullptr);
-    EXPECT_EQ(solver.m_matrix.values, nullptr);
-    EXPECT_EQ(solver.m_matrix.n, 0);
+    CWorkerTeam team(1);
+    CRegionMatrix matrix;
+    ASSERT_GT(matrix.Assemble(solver.Region(), team), 0);
+    matrix.Release();
+    matrix.Release();
+    EXPECT_TRUE(matrix.Empty());
+    EXPECT_EQ(matrix.View().colptr, nullptr);
+    EXPECT_EQ(matrix.View().rowind, nullptr);
+    EXPECT_EQ(matrix.View().values, nullptr);
 }
 
-// Grids no copy makes: the build must stay inside the grid and its arrays.
+// Grids no copy makes: the check and the matrix must stay inside the grid
+// and its arrays.
 TEST(RegionMatrixBuild, InteriorOnTheLastColumnAndRowHasNoNeighbourThere)
 {
     CBlendSolver solver;
     FillRegion(solver, {"##",
                         "#o"});
-    EXPECT_EQ(solver.BuildMatrix(), 1);
-    EXPECT_EQ(ColumnStarts(solver.m_matrix), (std::vector<int>{0, 1}));
+    EXPECT_FALSE(solver.Region().Composable());
+    CWorkerTeam team(1);
+    CRegionMatrix matrix;
+    EXPECT_EQ(matrix.Assemble(solver.Region(), team), 1);
+    EXPECT_EQ(ColumnStarts(matrix.View()), (std::vector<int>{0, 1}));
 }
 
-TEST(RegionMatrixBuild, NumbersOutOfColumnOrderGiveAnEmptyMatrix)
+TEST(RegionCheck, RefusesUnknownsNotNumberedInColumnOrder)
 {
-    CBlendSolver solver;
-    solver.ResizeGrid(4, 4);
-    solver.SetCell(2, 1, CELL_INTERIOR, 0, 0, 0);   // numbered before (1, 1)
-    solver.SetCell(1, 1, CELL_INTERIOR, 0, 0, 0);
-    EXPECT_EQ(solver.BuildMatrix(), 0);
-    EXPECT_EQ(solver.m_matrix.n, 0);
-
-    solver.ResizeGrid(4, 4);
-    solver.SetCell(1, 1, CELL_INTERIOR, 0, 0, 0);
-    solver.m_nUnknowns = 5;   // more unknowns than numbered cells
-    EXPECT_EQ(solver.BuildMatrix(), 0);
-    EXPECT_EQ(solver.m_matrix.n, 0);
-}
-
-// ---------------------------------------------------------------------------
-// Outline
-
-TEST(RegionOutline, IsDrawnOnTheFootprintOfAPlacementAtTheCentre)
-{
-    // What a copy of the rectangle from (10, 20) to (14, 26) leaves.
-    CBlendSolver solver;
-    solver.ResizeGrid(5, 7);
-    solver.m_ptOrigin = POINT{12, 23};
-    solver.SetOutline({{10, 20}, {10, 26}, {14, 26}, {14, 20}, {10, 20}});
-    layertest::Surface surface(200, 200, RGB(0, 0, 0));
-    auto lit = [&](int x, int y) { return surface.dc.GetPixel(x, y) != RGB(0, 0, 0); };
-
-    EXPECT_TRUE(solver.DrawOutline(&surface.dc, 100, 100));
-
-    EXPECT_EQ(layertest::ChangedExtent(200, 200, lit), (RECT{98, 97, 102, 103}));
-    EXPECT_EQ(surface.dc.GetPixel(98, 97), RGB(255, 255, 255));
-    EXPECT_EQ(surface.dc.GetViewportOrg(), (POINT{0, 0}));   // the state is restored
-    EXPECT_EQ(surface.dc.GetROP2(), R2_COPYPEN);
-
-    solver.DrawOutline(&surface.dc, 100, 100);   // XOR: a second drawing erases the first
-    EXPECT_EQ(layertest::ChangedExtent(200, 200, lit), (RECT{-1, -1, -1, -1}));
-}
-
-TEST(RegionOutline, WithoutPointsDrawsNothing)
-{
-    CBlendSolver solver;
-    layertest::Surface surface(20, 20, RGB(0, 0, 0));
-    EXPECT_TRUE(solver.DrawOutline(&surface.dc, 10, 10));
-    EXPECT_EQ(layertest::ChangedExtent(20, 20, [&](int x, int y) { return surface.dc.GetPixel(x, y) != 0; }),
-              (RECT{-1, -1, -1, -1}));
+    const struct {
+        const char* what;
+        int width, height;
+        void (*mark)(CBlendSolver&);
+    } cases[] = {
+        {"numbered out of column order", 4, 4,
+         [](CBlendSolver& s) {
+             s.SetCell(2, 1, CELL_INTERIOR, 0, 0, 0);   // numbered before (1, 1)
+             s.SetCell(1, 1, CELL_INTERIOR, 0, 0, 0);
+         }},
+        {"more unknowns counted than numbered", 4, 4,
+         [](CBlendSolver& s) {
+             s.SetCell(1, 1, CELL_INTERIOR, 0, 0, 0);
+             s.SetCell(1, 1, CELL_BOUNDARY, 0, 0, 0);
+         }},
+        {"more unknowns counted than cells", 1, 1,
+         [](CBlendSolver& s) {
+             for (int i = 0; i < 3; ++i)
+                 s.SetCell(0, 0, CELL_INTERIOR, 0, 0, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CBlendSolver solver;
+        solver.ResizeGrid(c.width, c.height);
+        c.mark(solver);
+        EXPECT_FALSE(solver.CheckRegion());
+        EXPECT_FALSE(solver.Region().Composable());
+        CWorkerTeam team(1);
+        CRegionMatrix matrix;
+        EXPECT_EQ(matrix.Assemble(solver.Region(), team), 0);
+        EXPECT_TRUE(matrix.Empty());
+    }
 }

@@ -1,5 +1,7 @@
 #include "CGridPoissonSolver.h"
-#include "CBlendSolver.h"
+#include "CRegionMatrix.h"
+#include "CSolvePolicy.h"
+#include "CSparseCholesky.h"
 #include "CWorkerTeam.h"
 #include "ExactBlend.h"
 #include "FailingAllocation.h"
@@ -66,6 +68,38 @@ struct GridProblem {
     }
 };
 
+// The sparse factorisation's solution, refined from residuals summed in
+// extended precision: a reference as exact as the banded one for a region
+// too large for that.
+exactblend::Values FactorisedSolution(const Picture& region, const GridProblem& problem)
+{
+    CBlendSolver grid;
+    FillRegion(grid, region);
+    CWorkerTeam team(1);
+    CRegionMatrix matrix;
+    const int n = grid.Region().Unknowns();
+    exactblend::Values solution(std::size_t(n), {0.0L, 0.0L, 0.0L});
+    if (matrix.Assemble(grid.Region(), team) == 0)
+        return solution;
+    std::vector<double> b(3 * std::size_t(n)), x(b.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < problem.active.size(); ++i) {
+        if (!problem.active[i])
+            continue;
+        for (int c = 0; c < 3; ++c)
+            b[c * std::size_t(n) + k] = problem.rhs[c][i];
+        ++k;
+    }
+    const CcsMatrix& a = matrix.View();
+    CSparseCholesky factor;
+    if (factor.Factorise(a.n, a.colptr, a.rowind, a.values) && factor.Solve(3, b.data(), x.data(), 0.0, 4)) {
+        for (k = 0; k < std::size_t(n); ++k)
+            for (int c = 0; c < 3; ++c)
+                solution[k][c] = x[c * std::size_t(n) + k];
+    }
+    return solution;
+}
+
 struct IterationCase {
     const char* name;
     Picture (*make)();
@@ -121,13 +155,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Rounding relies on the reported error: no value may be further from the
 // exact one than the tie width that error gives, after the first solve and
-// after a refinement alike.
+// after a refinement alike. On a large region a refinement whose residual
+// were rounded to doubles would leave some 1e-12 that no error estimate
+// sees.
 TEST(PoissonError, TheReportedErrorBoundsTheTrueOne)
 {
-    for (const Picture& region : {IrregularRegion(), Star(90), BowTie(), Corridors(), SeparateParts()}) {
+    const struct {
+        Picture region;
+        bool large;   // its reference comes from the sparse factorisation
+    } cases[] = {{IrregularRegion(), false}, {Star(90), false},       {BowTie(), false},
+                 {Corridors(), false},       {SeparateParts(), false}, {Rectangle(300, 200), true}};
+    for (const auto& [region, large] : cases) {
         const GridProblem problem(region, 0);
         const exactblend::Values exact =
-            exactblend::Solve(region, problem.SourceColour(), problem.TargetColour(0), BLEND_SEAMLESS);
+            large ? FactorisedSolution(region, problem)
+                  : exactblend::Solve(region, problem.SourceColour(), problem.TargetColour(0), BLEND_SEAMLESS);
         CWorkerTeam team(1);
         CGridPoissonSolver solver;
         ASSERT_TRUE(solver.Prepare(problem.width, problem.height, problem.active, team));
@@ -145,7 +187,7 @@ TEST(PoissonError, TheReportedErrorBoundsTheTrueOne)
                     largest = std::max(largest, std::fabs(solver.Solution(c)[i] - exact[k][c]));
                 ++k;
             }
-            EXPECT_LE(largest, CBlendSolver::TieWidth(solver.Error()))
+            EXPECT_LE(largest, CSolvePolicy::TieWidth(solver.Error()))
                 << solver.Error() << " reported, tolerance " << tolerance << ", " << k << " unknowns";
         }
     }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace layertest;
@@ -43,8 +44,8 @@ void CopyRectangle(CBlendSolver& solver, int width, int height)
         }
     }
     solver.SetOutline({{0, 0}, {0, height - 1}, {width - 1, height - 1}, {width - 1, 0}, {0, 0}});
-    solver.m_ptOrigin = {width / 2, height / 2};
-    solver.BuildMatrix();
+    solver.SetOrigin({width / 2, height / 2});
+    solver.CheckRegion();
 }
 
 std::vector<COLORREF> Snapshot(const CImageBuffer& buffer)
@@ -347,7 +348,7 @@ TEST_F(PasteLayerTest, ModeChosenWhileArmedIsTheOneComposed)
     for (int x = 0; x < 3; ++x)
         for (int y = 0; y < 3; ++y)
             solver.SetCellRGB(x, y, (x == 1 && y == 1) ? CELL_INTERIOR : CELL_BOUNDARY, &colour);
-    solver.BuildMatrix();
+    solver.CheckRegion();
 
     const struct {
         BlendMode mode;
@@ -403,16 +404,30 @@ TEST_F(PasteLayerTest, AClickPlacesInTheModeChosenLastWhateverFloatedBefore)
     }
 }
 
-// Memory may run out at any allocation of a move or a click: whichever one
-// fails, nothing crashes or escapes, and a click either places exactly what
-// it would have placed or leaves the image, the undo copy and the floating
-// paste as they were.
+// For as long as it lives, the iteration does not converge, so that the
+// factorisation gives every blend.
+class FactorisedBlends {
+public:
+    explicit FactorisedBlends(bool on) { CGridPoissonSolver::SimulateNonConvergence(on); }
+    ~FactorisedBlends() { CGridPoissonSolver::SimulateNonConvergence(false); }
+    FactorisedBlends(const FactorisedBlends&) = delete;
+    FactorisedBlends& operator=(const FactorisedBlends&) = delete;
+};
+
+// Memory may run out at any allocation of a move or a click, the solver's
+// large arrays and the factorisation's included: whichever one fails,
+// nothing crashes or escapes, and a click either places exactly what it
+// would have placed or leaves the image, the undo copy and the floating
+// paste as they were, and says that memory ran out.
 TEST_F(PasteLayerTest, RunningOutOfMemoryAnywhereInAPlacementLosesNothing)
 {
     const POINT centre{10, 9};
-    for (BlendMode mode : {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE}) {
+    for (const auto& [mode, factorised] : {std::pair{BLEND_NORMAL, false}, std::pair{BLEND_SEAMLESS, false},
+                                           std::pair{BLEND_ENGRAVE, false}, std::pair{BLEND_SEAMLESS, true}}) {
         for (bool preview : {false, true}) {
-            SCOPED_TRACE(std::string(ModeName(mode)) + (preview ? ", preview on" : ", preview off"));
+            SCOPED_TRACE(std::string(ModeName(mode)) + (factorised ? " by the factorisation" : "")
+                         + (preview ? ", preview on" : ", preview off"));
+            const FactorisedBlends direct(factorised);
             layer.m_nMode = mode;
             CopyRectangle(solver, 7, 5);
             FillPattern(target);
@@ -441,8 +456,7 @@ TEST_F(PasteLayerTest, RunningOutOfMemoryAnywhereInAPlacementLosesNothing)
                     EXPECT_EQ(Snapshot(target), placed) << "allocation " << skip;
                     EXPECT_EQ(Snapshot(backup), original) << "allocation " << skip;
                 } else {
-                    // The solver turns some of its own allocations into a failed solve.
-                    EXPECT_NE(layer.LastRefusal(), CPasteLayer::Refusal::DoesNotFit) << "allocation " << skip;
+                    EXPECT_EQ(layer.LastRefusal(), CPasteLayer::Refusal::OutOfMemory) << "allocation " << skip;
                     EXPECT_TRUE(layer.m_bArmed) << "allocation " << skip;
                     EXPECT_EQ(Snapshot(target), original) << "allocation " << skip;
                     ASSERT_EQ(backup.m_image.GetWidth(), 3) << "allocation " << skip;
@@ -505,4 +519,42 @@ TEST_F(PasteLayerTest, PlacementAfterARegionChangeUsesTheNewRegion)
     FillImage(target, 3, 3, kGrey);
     ASSERT_TRUE(layer.PlaceAt({1, 1}));
     ExpectRegionAt(target, 3, 3, {1, 1}, kGrey);
+}
+
+// The floating paste's outline: dotted, XORed, with the region's origin on
+// the layer's centre.
+TEST(PasteLayerOutline, IsDrawnOnTheFootprintOfAPlacementAtTheCentre)
+{
+    // What a copy of the rectangle from (10, 20) to (14, 26) leaves.
+    CBlendSolver solver;
+    solver.ResizeGrid(5, 7);
+    solver.SetOrigin(POINT{12, 23});
+    solver.SetOutline({{10, 20}, {10, 26}, {14, 26}, {14, 20}, {10, 20}});
+    CPasteLayer layer(&solver, false);
+    layer.m_layerImage.m_x = 100;
+    layer.m_layerImage.m_y = 100;
+    Surface surface(200, 200, RGB(0, 0, 0));
+    auto lit = [&](int x, int y) { return surface.dc.GetPixel(x, y) != RGB(0, 0, 0); };
+
+    EXPECT_TRUE(layer.Draw(&surface.dc));
+
+    EXPECT_EQ(ChangedExtent(200, 200, lit), (RECT{98, 97, 102, 103}));
+    EXPECT_EQ(surface.dc.GetPixel(98, 97), RGB(255, 255, 255));
+    EXPECT_EQ(surface.dc.GetViewportOrg(), (POINT{0, 0}));   // the state is restored
+    EXPECT_EQ(surface.dc.GetROP2(), R2_COPYPEN);
+
+    layer.Draw(&surface.dc);   // XOR: a second drawing erases the first
+    EXPECT_EQ(ChangedExtent(200, 200, lit), (RECT{-1, -1, -1, -1}));
+}
+
+TEST(PasteLayerOutline, WithoutPointsDrawsNothing)
+{
+    CBlendSolver solver;
+    CPasteLayer layer(&solver, false);
+    layer.m_layerImage.m_x = 10;
+    layer.m_layerImage.m_y = 10;
+    Surface surface(20, 20, RGB(0, 0, 0));
+    EXPECT_TRUE(layer.Draw(&surface.dc));
+    EXPECT_EQ(ChangedExtent(20, 20, [&](int x, int y) { return surface.dc.GetPixel(x, y) != 0; }),
+              (RECT{-1, -1, -1, -1}));
 }

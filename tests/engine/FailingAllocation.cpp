@@ -1,5 +1,7 @@
 #include "FailingAllocation.h"
 
+#include "CNumericArray.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -47,10 +49,12 @@ FailingAllocation::FailingAllocation(long skip, std::size_t bytes)
     g_failed = false;
     g_leastBytes = bytes;
     g_countdown = skip;
+    g_numericArrayRefusal = FailsNow;
 }
 
 FailingAllocation::~FailingAllocation()
 {
+    g_numericArrayRefusal = nullptr;
     g_countdown = kNone;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // While an instance lives, one allocation fails with std::bad_alloc, as it
 // would when memory runs out: the (skip + 1)-th request of at least `bytes`
-// bytes through operator new, on any thread; nothrow new then gives null.
-// Every allocation before and after it succeeds. A test program gets this
-// by linking FailingAllocation.cpp, which replaces operator new and delete.
+// bytes through operator new or for one of the engine's numeric arrays, on
+// any thread; nothrow new then gives null, and the array is refused. Every
+// allocation before and after it succeeds. A test program gets this by
+// linking FailingAllocation.cpp, which replaces operator new and delete.
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 #pragma once
 // For as long as it lives, no region can be solved: the multigrid iteration
 // reports that it did not converge, and the factorisation then fails at the
-// given step, as it would when memory runs out. Step::None injects nothing.
+// given step, for a reason other than memory. Step::None injects nothing.
 
 #include "CGridPoissonSolver.h"
 #include "CSparseCholesky.h"

@@ -32,8 +32,8 @@ inline void FillRegion(CBlendSolver& solver, const Picture& rows,
             solver.SetCellRGB(x, y, kind, &rgb);
         }
     }
-    solver.m_ptOrigin = POINT{w / 2, h / 2};
-    solver.BuildMatrix();
+    solver.SetOrigin(POINT{w / 2, h / 2});
+    solver.CheckRegion();
 }
 
 // A w x h rectangle region: a ring of boundary cells around interior cells.

@@ -56,14 +56,14 @@ TEST_P(RegionCopyGrid, FillsExpectedGrid)
 
     EXPECT_EQ(GridPicture(m_solver), tc.picture);
     EXPECT_EQ(GridInvariantFault(m_solver), "");
-    EXPECT_EQ(std::vector<POINT>(m_solver.m_pOutline, m_solver.m_pOutline + m_solver.m_nOutline), tc.outline);
-    EXPECT_EQ(m_solver.m_ptOrigin, tc.origin);
-    EXPECT_EQ(m_solver.m_matrix.n, m_solver.m_nUnknowns);
+    EXPECT_EQ(m_solver.Region().Outline(), tc.outline);
+    EXPECT_EQ(m_solver.Region().Origin(), tc.origin);
+    EXPECT_TRUE(m_solver.Region().Composable());
 
     // Boundary and interior cells carry their pixel's colour; outside ones none.
-    for (int x = 0; x < m_solver.m_nWidth; ++x)
-        for (int y = 0; y < m_solver.m_nHeight; ++y) {
-            const BlendCell& cell = m_solver.m_grid[std::size_t(x)][std::size_t(y)];
+    for (int x = 0; x < m_solver.Region().Width(); ++x)
+        for (int y = 0; y < m_solver.Region().Height(); ++y) {
+            const BlendCell& cell = m_solver.Region().Cell(x, y);
             RGBQUAD expected{};
             if (cell.index != CELL_OUTSIDE)
                 expected = SourceColour(tc.topLeft.x + x, tc.topLeft.y + y);
@@ -205,14 +205,14 @@ TEST_F(RegionCopy, RegionWhoseMatrixCannotBeBuiltIsNotStored)
 // Interior cells as their 4-connected groups, each a list of cells.
 std::vector<std::vector<POINT>> InteriorGroups(const CBlendSolver& solver)
 {
-    std::vector<std::vector<bool>> seen(std::size_t(solver.m_nWidth), std::vector<bool>(std::size_t(solver.m_nHeight)));
+    std::vector<std::vector<bool>> seen(std::size_t(solver.Region().Width()), std::vector<bool>(std::size_t(solver.Region().Height())));
     const auto interior = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < solver.m_nWidth && y < solver.m_nHeight
-            && solver.m_grid[std::size_t(x)][std::size_t(y)].index >= 0;
+        return x >= 0 && y >= 0 && x < solver.Region().Width() && y < solver.Region().Height()
+            && solver.Region().Cell(x, y).index >= 0;
     };
     std::vector<std::vector<POINT>> groups;
-    for (int x = 0; x < solver.m_nWidth; ++x)
-        for (int y = 0; y < solver.m_nHeight; ++y) {
+    for (int x = 0; x < solver.Region().Width(); ++x)
+        for (int y = 0; y < solver.Region().Height(); ++y) {
             if (!interior(x, y) || seen[std::size_t(x)][std::size_t(y)])
                 continue;
             std::vector<POINT> group;
@@ -242,10 +242,10 @@ TEST_F(RegionCopy, AreaEnclosedTwiceIsOutside)
     ASSERT_TRUE(Copy(selector, FreeStroke({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0},
                                            {5, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 5}})));
     EXPECT_EQ(GridInvariantFault(m_solver), "");
-    EXPECT_EQ(m_solver.m_grid[10][10].index, CELL_OUTSIDE);
-    EXPECT_EQ(m_solver.m_grid[5][10].index, CELL_BOUNDARY);
-    EXPECT_GE(m_solver.m_grid[2][10].index, 0);
-    EXPECT_GE(m_solver.m_grid[17][10].index, 0);
+    EXPECT_EQ(m_solver.Region().Cell(10, 10).index, CELL_OUTSIDE);
+    EXPECT_EQ(m_solver.Region().Cell(5, 10).index, CELL_BOUNDARY);
+    EXPECT_GE(m_solver.Region().Cell(2, 10).index, 0);
+    EXPECT_GE(m_solver.Region().Cell(17, 10).index, 0);
     EXPECT_EQ(InteriorGroups(m_solver).size(), 1u);
 }
 
@@ -255,8 +255,8 @@ TEST_F(RegionCopy, SameLoopDrawnTwiceEnclosesNothing)
     ASSERT_TRUE(Copy(selector, FreeStroke({{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 0},
                                            {20, 0}, {20, 20}, {0, 20}})));
     EXPECT_EQ(GridInvariantFault(m_solver), "");
-    EXPECT_EQ(m_solver.m_nUnknowns, 0);
-    EXPECT_EQ(m_solver.m_grid[10][10].index, CELL_OUTSIDE);
+    EXPECT_EQ(m_solver.Region().Unknowns(), 0);
+    EXPECT_EQ(m_solver.Region().Cell(10, 10).index, CELL_OUTSIDE);
 }
 
 TEST_F(RegionCopy, FigureEightGivesTwoInteriorParts)
@@ -299,13 +299,13 @@ TEST_P(RegionCopyPastEdges, ReadsBlackOutsideImage)
     const auto selector = GetParam().make();
     Drive(*selector, GetParam().steps);
     ASSERT_TRUE(selector->CopyRegion(&image, &solver));
-    ASSERT_EQ(solver.m_nWidth, box.right - box.left + 1);
-    ASSERT_EQ(solver.m_nHeight, box.bottom - box.top + 1);
+    ASSERT_EQ(solver.Region().Width(), box.right - box.left + 1);
+    ASSERT_EQ(solver.Region().Height(), box.bottom - box.top + 1);
     EXPECT_EQ(GridInvariantFault(solver), "");
 
-    for (int x = 0; x < solver.m_nWidth; ++x)
-        for (int y = 0; y < solver.m_nHeight; ++y) {
-            const BlendCell& cell = solver.m_grid[std::size_t(x)][std::size_t(y)];
+    for (int x = 0; x < solver.Region().Width(); ++x)
+        for (int y = 0; y < solver.Region().Height(); ++y) {
+            const BlendCell& cell = solver.Region().Cell(x, y);
             const int ix = x + box.left, iy = y + box.top;
             RGBQUAD expected{};
             if (cell.index != CELL_OUTSIDE && ix >= 0 && iy >= 0 && ix < 20 && iy < 15)

@@ -63,13 +63,13 @@ bool InsideEvenOdd(const std::vector<POINT>& vertices, std::int64_t px, std::int
 std::string RuleFault(const CBlendSolver& solver, const std::vector<POINT>& points, POINT topLeft)
 {
     const std::vector<POINT> vertices(points.begin(), points.end() - 1);
-    for (int i = 0; i < solver.m_nWidth; ++i)
-        for (int j = 0; j < solver.m_nHeight; ++j) {
+    for (int i = 0; i < solver.Region().Width(); ++i)
+        for (int j = 0; j < solver.Region().Height(); ++j) {
             const std::int64_t px = std::int64_t(topLeft.x) + i, py = std::int64_t(topLeft.y) + j;
             Nearness nearest = Nearness::Off;
             for (std::size_t k = 0; k < vertices.size(); ++k)
                 nearest = std::max(nearest, SegmentNearness(vertices[k], vertices[(k + 1) % vertices.size()], px, py));
-            const int index = solver.m_grid[std::size_t(i)][std::size_t(j)].index;
+            const int index = solver.Region().Cell(i, j).index;
             const bool boundary = index == CELL_BOUNDARY;
             std::string fault;
             if (nearest == Nearness::Nearest && !boundary)
@@ -171,7 +171,7 @@ protected:
         const POINT topLeft{selector.m_nMinX, selector.m_nMinY};
         ASSERT_EQ(GridInvariantFault(m_solver), "") << Describe(selector, shape);
         ASSERT_EQ(RuleFault(m_solver, selector.m_points, topLeft), "") << Describe(selector, shape);
-        ASSERT_EQ(m_solver.m_matrix.n, m_solver.m_nUnknowns);
+        ASSERT_TRUE(m_solver.Region().Composable());
 
         // Every region the blending takes must compose without fault.
         const BlendMode modes[] = {BLEND_NORMAL, BLEND_SEAMLESS, BLEND_ENGRAVE};
@@ -194,9 +194,9 @@ protected:
             CLayerImage fast, exact;
             m_solver.Compose(&fast, mode, &m_target, &centre);
             direct.Compose(&exact, mode, &m_target, &centre);
-            for (int x = 0; x < m_solver.m_nWidth; ++x) {
-                for (int y = 0; y < m_solver.m_nHeight; ++y) {
-                    const long row = m_solver.m_nHeight - 1 - y;
+            for (int x = 0; x < m_solver.Region().Width(); ++x) {
+                for (int y = 0; y < m_solver.Region().Height(); ++y) {
+                    const long row = m_solver.Region().Height() - 1 - y;
                     const RGBQUAD a = fast.m_image.GetPixelColor(x, row, true);
                     const RGBQUAD b = exact.m_image.GetPixelColor(x, row, true);
                     ASSERT_EQ(a.rgbReserved, b.rgbReserved);

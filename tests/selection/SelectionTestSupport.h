@@ -97,10 +97,10 @@ inline std::vector<Step> FreeStroke(const std::vector<POINT>& points)
 // interior cell as the last digit of its unknown's number.
 inline std::vector<std::string> GridPicture(const CBlendSolver& solver)
 {
-    std::vector<std::string> rows(std::size_t(solver.m_nHeight), std::string(std::size_t(solver.m_nWidth), '?'));
-    for (int x = 0; x < solver.m_nWidth; ++x)
-        for (int y = 0; y < solver.m_nHeight; ++y) {
-            const int index = solver.m_grid[std::size_t(x)][std::size_t(y)].index;
+    std::vector<std::string> rows(std::size_t(solver.Region().Height()), std::string(std::size_t(solver.Region().Width()), '?'));
+    for (int x = 0; x < solver.Region().Width(); ++x)
+        for (int y = 0; y < solver.Region().Height(); ++y) {
+            const int index = solver.Region().Cell(x, y).index;
             rows[std::size_t(y)][std::size_t(x)] = index == CELL_OUTSIDE ? '.'
                 : index == CELL_BOUNDARY                                 ? '#'
                 : index >= 0                                             ? char('0' + index % 10)
@@ -117,9 +117,7 @@ struct RegionSnapshot {
     int unknowns = 0;
     std::vector<POINT> outline;
     POINT origin{};
-    std::vector<int> colptr;
-    std::vector<int> rowind;
-    std::vector<double> values;
+    bool composable = false;
 
     bool operator==(const RegionSnapshot& other) const
     {
@@ -138,27 +136,22 @@ struct RegionSnapshot {
             if (!sameCells(grid[x], other.grid[x]))
                 return false;
         return width == other.width && height == other.height && unknowns == other.unknowns
-            && outline == other.outline && origin == other.origin && colptr == other.colptr
-            && rowind == other.rowind && values == other.values;
+            && outline == other.outline && origin == other.origin && composable == other.composable;
     }
 };
 
 inline RegionSnapshot Snapshot(const CBlendSolver& solver)
 {
+    const CBlendRegion& region = solver.Region();
     RegionSnapshot s;
-    s.grid = solver.m_grid;
-    s.width = solver.m_nWidth;
-    s.height = solver.m_nHeight;
-    s.unknowns = solver.m_nUnknowns;
-    if (solver.m_pOutline)
-        s.outline.assign(solver.m_pOutline, solver.m_pOutline + solver.m_nOutline);
-    s.origin = solver.m_ptOrigin;
-    const CcsMatrix& m = solver.m_matrix;
-    if (m.colptr) {
-        s.colptr.assign(m.colptr, m.colptr + m.n + 1);
-        s.rowind.assign(m.rowind, m.rowind + m.colptr[m.n]);
-        s.values.assign(m.values, m.values + m.colptr[m.n]);
-    }
+    s.width = region.Width();
+    s.height = region.Height();
+    s.unknowns = region.Unknowns();
+    for (int x = 0; x < s.width; ++x)
+        s.grid.emplace_back(region.Column(x), region.Column(x) + s.height);
+    s.outline = region.Outline();
+    s.origin = region.Origin();
+    s.composable = region.Composable();
     return s;
 }
 
@@ -167,10 +160,10 @@ inline RegionSnapshot Snapshot(const CBlendSolver& solver)
 // to an outside cell. Empty when the grid keeps the promise.
 inline std::string GridInvariantFault(const CBlendSolver& solver)
 {
-    const auto index = [&](int x, int y) { return solver.m_grid[std::size_t(x)][std::size_t(y)].index; };
+    const auto index = [&](int x, int y) { return solver.Region().Cell(x, y).index; };
     int next = 0;
-    for (int x = 0; x < solver.m_nWidth; ++x)
-        for (int y = 0; y < solver.m_nHeight; ++y) {
+    for (int x = 0; x < solver.Region().Width(); ++x)
+        for (int y = 0; y < solver.Region().Height(); ++y) {
             const int k = index(x, y);
             if (k < 0)
                 continue;
@@ -179,14 +172,14 @@ inline std::string GridInvariantFault(const CBlendSolver& solver)
             if (k != next)
                 return where.str() + " numbered out of order";
             ++next;
-            if (x == 0 || y == 0 || x == solver.m_nWidth - 1 || y == solver.m_nHeight - 1)
+            if (x == 0 || y == 0 || x == solver.Region().Width() - 1 || y == solver.Region().Height() - 1)
                 return where.str() + " on the grid's edge";
             if (index(x - 1, y) == CELL_OUTSIDE || index(x + 1, y) == CELL_OUTSIDE
                 || index(x, y - 1) == CELL_OUTSIDE || index(x, y + 1) == CELL_OUTSIDE)
                 return where.str() + " next to an outside cell";
         }
-    if (next != solver.m_nUnknowns)
-        return "the solver counts " + std::to_string(solver.m_nUnknowns) + " unknowns, the grid holds "
+    if (next != solver.Region().Unknowns())
+        return "the solver counts " + std::to_string(solver.Region().Unknowns()) + " unknowns, the grid holds "
             + std::to_string(next);
     return {};
 }

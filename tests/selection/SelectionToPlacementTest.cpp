@@ -86,7 +86,7 @@ TEST_F(SelectionToPlacement, PolygonBlendsSeamlesslyIntoSecondImage)
     CPolygonSelector selector;
     Drive(selector, PolygonClicks({{6, 4}, {10, 4}, {6, 8}}));
     ASSERT_TRUE(selector.CopyRegion(&source, &g_blendSolver));
-    ASSERT_EQ(g_blendSolver.m_nUnknowns, 3);
+    ASSERT_EQ(g_blendSolver.Region().Unknowns(), 3);
 
     g_pasteLayer.m_pTarget = &target;
     g_pasteLayer.m_pBackup = &backup;
