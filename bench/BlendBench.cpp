@@ -339,8 +339,10 @@ void BM_FactoriseBusy(benchmark::State& state)
 {
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)));
     scene.solver.UseDirectSolverOnly(true);
-    scene.Compose(BLEND_SEAMLESS, 0);
-    const CcsMatrix& m = scene.solver.m_matrix;
+    CWorkerTeam team(1);
+    CRegionMatrix matrix;
+    matrix.Assemble(scene.solver.Region(), team);
+    const CcsMatrix& m = matrix.View();
     CSparseCholesky cholesky;
     const BusyProcesses busy(static_cast<int>(state.range(1)));
     const auto wallStart = std::chrono::steady_clock::now();

@@ -443,8 +443,9 @@ TEST_F(ViewTest, CopyThatRunsShortOfMemorySaysSoAndKeepsTheRegionCopiedBefore)
     const auto copyBefore = [this] { CopyBox(source, {5, 6}, {14, 13}); };
     // What tells the region held apart from another: its size and outline.
     const auto heldRegion = [] {
-        std::vector<POINT> region{{g_blendSolver.m_nWidth, g_blendSolver.m_nHeight}};
-        region.insert(region.end(), g_blendSolver.m_pOutline, g_blendSolver.m_pOutline + g_blendSolver.m_nOutline);
+        const CBlendRegion& held = g_blendSolver.Region();
+        std::vector<POINT> region{{held.Width(), held.Height()}};
+        region.insert(region.end(), held.Outline().begin(), held.Outline().end());
         return region;
     };
     const struct {
