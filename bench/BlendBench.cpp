@@ -35,7 +35,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <ctime>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -320,13 +319,6 @@ void BM_FactorPerCallBaseline(benchmark::State& state)
     cholmod_free_dense(&b, &common);
     cholmod_finish(&common);
     SetCounters(state, scene);
-}
-
-double ProcessCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 // args: side, busy processes: the factorisation that a compose falls back
