@@ -330,7 +330,6 @@ void BM_FactorPerCallBaseline(benchmark::State& state)
 void BM_FactoriseBusy(benchmark::State& state)
 {
     Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)));
-    scene.solver.UseDirectSolverOnly(true);
     CWorkerTeam team(1);
     CRegionMatrix matrix;
     matrix.Assemble(scene.solver.Region(), team);
